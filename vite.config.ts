@@ -1,0 +1,25 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import { fileURLToPath } from "node:url";
+
+const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
+
+// The page lives in ui/assets; the rest of ui/ is reached through relative imports.
+// The build goes to build/ui, from where the native build embeds it.
+export default defineConfig({
+  root: here("./ui/assets"),
+  base: "./",
+  plugins: [react()],
+  build: {
+    outDir: here("./build/ui"),
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    chunkSizeWarningLimit: 4096,
+  },
+  server: { host: "127.0.0.1", fs: { allow: [here("./ui"), here("./node_modules")] } },
+  test: {
+    root: here("."),
+    include: ["ui/**/*.test.ts", "ui/**/*.test.tsx"],
+    environment: "node",
+  },
+});
