@@ -1,0 +1,130 @@
+// File commands of the shell: whole-file reads and writes by path, file
+// status, quiet reads and removals, names in the application's data folder,
+// the recent-files store and the default shared apps folder.
+//
+// The functions take arguments that the command dispatcher has already
+// extracted and type-checked. They never throw on user input: every failure
+// comes back as an error text inside a Result, and the commands that never
+// fail answer null instead.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tq::files {
+
+// A command's answer: a value, or an error text for the page.
+//   Result<json> r = read_file_bytes(p);
+//   if (r.ok()) use(r.value()); else fail(r.error());
+template <class T>
+class Result {
+ public:
+  static Result success(T value) { return Result(std::move(value), {}, true); }
+  static Result failure(std::string error) { return Result(T{}, std::move(error), false); }
+
+  bool ok() const { return ok_; }
+  const T& value() const { return value_; }
+  T& value() { return value_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  Result(T value, std::string error, bool ok) : value_(std::move(value)), error_(std::move(error)), ok_(ok) {}
+  T value_;
+  std::string error_;
+  bool ok_;
+};
+
+using json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+// Largest file read_file_bytes reads (256 MiB); larger files are refused.
+inline constexpr std::uint64_t kMaxReadBytes = 256ull * 1024 * 1024;
+// Largest file read_file_if_exists reads; larger files answer null.
+inline constexpr std::uint64_t kMaxQuietReadBytes = 2'000'000;
+// The recent-files list keeps this many entries after an addition.
+inline constexpr std::size_t kMaxRecentFiles = 12;
+
+// ---- Plain file commands -------------------------------------------------
+
+// `read_file_bytes`: the regular file's whole content as a JSON array of
+// numbers 0..255. Error: "Could not read <path>: <system error>" (also for a
+// folder, a FIFO or device, and a file over kMaxReadBytes).
+Result<json> read_file_bytes(const std::string& path);
+// The same, answering the raw bytes (for callers that serialise them directly).
+Result<Bytes> read_file_bytes_raw(const std::string& path);
+
+// `write_file_bytes`: makes missing parent folders (error: the system error
+// alone), then replaces the file's content without ever leaving it
+// half-written (error: "Could not write <path>: <system error>"). Answers null.
+Result<json> write_file_bytes(const std::string& path, const Bytes& contents);
+
+// `file_stat`: {"mtime_ms": double, "size": integer} following symbolic
+// links, or null when the path cannot be examined or predates 1970.
+json file_stat(const std::string& path);
+
+// `read_file_if_exists`: the regular file's bytes as a JSON array, or null
+// when missing, unreadable, not a regular file or over kMaxQuietReadBytes.
+json read_file_if_exists(const std::string& path);
+
+// `remove_file_quiet`: removes a file or a symbolic link (never a folder);
+// ignores every failure. Answers null.
+json remove_file_quiet(const std::string& path);
+
+// ---- Application data folder ---------------------------------------------
+
+// The application's data folder, not created: $XDG_DATA_HOME (when set and
+// absolute, else $HOME/.local/share, else the user database's home) joined
+// with "com.tqorvane.app". Error text when no home folder can be found.
+Result<std::filesystem::path> app_data_dir();
+
+// `app_data_file`: refuses a name that is empty, "." or "..", or holds "/"
+// (nothing is created then); otherwise creates the data folder and answers
+// the folder joined with the name as a JSON string (invalid UTF-8 replaced by
+// U+FFFD). The overload without a folder uses app_data_dir().
+Result<json> app_data_file(const std::string& name);
+Result<json> app_data_file(const std::string& name, const Result<std::filesystem::path>& data_dir);
+
+// ---- Recent-files store ("recent-files.json" in the data folder) ---------
+
+struct RecentFile {
+  std::string path;
+  std::string name;
+  bool operator==(const RecentFile&) const = default;
+};
+
+// The data folder (created) joined with "recent-files.json".
+Result<std::filesystem::path> recent_files_path(const Result<std::filesystem::path>& data_dir);
+// The list in the store; an empty list when the store does not exist.
+// Parse errors read "<message> at line <N> column <M>".
+Result<std::vector<RecentFile>> load_recent_files(const Result<std::filesystem::path>& data_dir);
+// The store's text for a list: the fixed layout of four lines per entry.
+std::string format_recent_files(const std::vector<RecentFile>& list);
+// A list as the compact JSON answer [{"path":…,"name":…},…], or the error.
+Result<json> respond_recent_files(const Result<std::vector<RecentFile>>& list);
+// The display name for a path: its last component (trailing "/" ignored), or
+// the whole path when it has none ("/", empty, ending in "..").
+std::string recent_file_name(const std::string& path);
+
+// `get_recent_files`: the stored list, newest first.
+Result<json> get_recent_files();
+Result<json> get_recent_files(const Result<std::filesystem::path>& data_dir);
+
+// `add_recent_file`: moves or inserts the path at the front, keeps 12, rewrites
+// the store and answers the list as stored. A store that cannot be read or
+// parsed fails the command and is left untouched.
+Result<json> add_recent_file(const std::string& path);
+Result<json> add_recent_file(const std::string& path, const Result<std::filesystem::path>& data_dir);
+
+// ---- Shared apps folder --------------------------------------------------
+
+// `tq_apps_default_roots`: ["<home>/pCloud Drive/TQ Apps"] when that folder
+// exists (links followed), else []. Home is $HOME, else $USERPROFILE, when set
+// and valid UTF-8. Never fails.
+json tq_apps_default_roots();
+
+}  // namespace tq::files
