@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +40,9 @@ class Result {
   bool ok_;
 };
 
-using json = nlohmann::json;
+// Answers keep their members in the order written ({"path","name"},
+// {"mtime_ms","size"}), so they are ordered JSON values.
+using json = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
 // Largest file read_file_bytes reads (256 MiB); larger files are refused.
@@ -70,6 +73,10 @@ json file_stat(const std::string& path);
 // `read_file_if_exists`: the regular file's bytes as a JSON array, or null
 // when missing, unreadable, not a regular file or over kMaxQuietReadBytes.
 json read_file_if_exists(const std::string& path);
+std::optional<Bytes> read_file_if_exists_raw(const std::string& path);
+
+// Bytes as a JSON array of numbers 0..255.
+json bytes_to_json(const Bytes& bytes);
 
 // `remove_file_quiet`: removes a file or a symbolic link (never a folder);
 // ignores every failure. Answers null.
