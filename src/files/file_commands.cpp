@@ -1,0 +1,131 @@
+#include "file_commands.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "file_io.h"
+
+namespace tq::files {
+namespace fs = std::filesystem;
+
+json bytes_to_json(const Bytes& bytes) {
+  json out = json::array();
+  auto& items = out.get_ref<json::array_t&>();
+  items.reserve(bytes.size());
+  for (const std::uint8_t b : bytes) items.emplace_back(static_cast<std::uint64_t>(b));
+  return out;
+}
+
+Result<Bytes> read_file_bytes_raw(const std::string& path) {
+  auto read = detail::read_regular_file(path, kMaxReadBytes);
+  if (read.too_large) return Result<Bytes>::failure("Could not read " + path + ": file is larger than 256 MiB");
+  if (!read.ok) return Result<Bytes>::failure("Could not read " + path + ": " + read.error);
+  return Result<Bytes>::success(std::move(read.bytes));
+}
+
+Result<json> read_file_bytes(const std::string& path) {
+  auto read = read_file_bytes_raw(path);
+  if (!read.ok()) return Result<json>::failure(read.error());
+  return Result<json>::success(bytes_to_json(read.value()));
+}
+
+Result<json> write_file_bytes(const std::string& path, const Bytes& contents) {
+  // The folder that holds the file, read without trailing separators so that
+  // "a/b/" names the entry "b" in "a".
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const fs::path parent = fs::path(trimmed).parent_path();
+  if (!parent.empty() && parent != parent.root_path()) {
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) return Result<json>::failure(ec.message());
+  }
+  const std::string error = detail::replace_file_contents(path, contents.data(), contents.size());
+  if (!error.empty()) return Result<json>::failure("Could not write " + path + ": " + error);
+  return Result<json>::success(nullptr);
+}
+
+json file_stat(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  if (st.st_mtim.tv_sec < 0) return nullptr;
+  const double seconds = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+  json out = json::object();
+  out["mtime_ms"] = seconds * 1000.0;
+  out["size"] = static_cast<std::uint64_t>(st.st_size);
+  return out;
+}
+
+std::optional<Bytes> read_file_if_exists_raw(const std::string& path) {
+  auto read = detail::read_regular_file(path, kMaxQuietReadBytes);
+  if (!read.ok) return std::nullopt;
+  return std::move(read.bytes);
+}
+
+json read_file_if_exists(const std::string& path) {
+  auto bytes = read_file_if_exists_raw(path);
+  if (!bytes) return nullptr;
+  return bytes_to_json(*bytes);
+}
+
+json remove_file_quiet(const std::string& path) {
+  // unlink removes a file or a link itself and refuses folders.
+  (void)::unlink(path.c_str());
+  return nullptr;
+}
+
+Result<fs::path> app_data_dir() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home && data_home[0] == '/') return Result<fs::path>::success(fs::path(data_home) / "com.tqorvane.app");
+
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env && *env) {
+    home = env;
+  } else {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+      home = found->pw_dir;
+  }
+  if (home.empty()) return Result<fs::path>::failure("The home folder could not be determined");
+  return Result<fs::path>::success(fs::path(home) / ".local" / "share" / "com.tqorvane.app");
+}
+
+Result<json> app_data_file(const std::string& name) { return app_data_file(name, app_data_dir()); }
+
+Result<json> app_data_file(const std::string& name, const Result<fs::path>& data_dir) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    return Result<json>::failure("Not a plain file name: " + detail::utf8_lossy(name));
+  if (!data_dir.ok()) return Result<json>::failure(data_dir.error());
+  std::error_code ec;
+  fs::create_directories(data_dir.value(), ec);
+  if (ec) return Result<json>::failure(ec.message());
+  return Result<json>::success(detail::utf8_lossy((data_dir.value() / name).string()));
+}
+
+json tq_apps_default_roots() {
+  std::string home;
+  for (const char* key : {"HOME", "USERPROFILE"}) {
+    const char* value = std::getenv(key);
+    if (value && *value && detail::is_valid_utf8(value)) {
+      home = value;
+      break;
+    }
+  }
+  json out = json::array();
+  if (home.empty()) return out;
+  const fs::path candidate = fs::path(home) / "pCloud Drive" / "TQ Apps";
+  struct stat st {};
+  if (::stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) out.push_back(detail::utf8_lossy(candidate.string()));
+  return out;
+}
+
+}  // namespace tq::files

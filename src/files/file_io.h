@@ -1,0 +1,33 @@
+// Low-level file helpers shared by the file commands and the recent-files
+// store. Errors are the operating system's description of the failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tq::files::detail {
+
+struct ReadOutcome {
+  bool ok = false;
+  bool too_large = false;  // the file is (or grew) larger than the limit
+  std::vector<std::uint8_t> bytes;
+  std::string error;  // set when !ok
+};
+
+// Reads a regular file (links followed) of at most `limit` bytes. Folders,
+// FIFOs, sockets and devices are refused without blocking.
+ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit);
+
+// Replaces the content of the file at `path` so that it never holds a
+// partial document: a temporary file in the same folder is written, flushed
+// and renamed over the target (links followed, permissions and owner kept).
+// Where no temporary file can be made or renamed over the target, the file
+// is written in place. Answers "" on success, else the system error.
+std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string utf8_lossy(const std::string& text);
+bool is_valid_utf8(const std::string& text);
+
+}  // namespace tq::files::detail
