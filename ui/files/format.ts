@@ -1,0 +1,364 @@
+// The ".tqorvane" document file: a ZIP archive holding "document.json" (the whole
+// document as pretty-printed JSON) and then "mimetype".
+//
+// The writer stamps the document and builds the archive. The reader accepts the
+// archive or the same JSON as plain text and rebuilds the document field by field:
+// missing or mistyped fields take their defaults, unusable objects are dropped, and
+// only a text that is not JSON, a value that is not an object, another `format` or
+// an archive without "document.json" is refused.
+
+import { unzipSync, zipSync, type Unzipped } from "fflate";
+import {
+  APP_VERSION,
+  CONNECTOR_KINDS,
+  DEFAULT_CONNECTOR_STYLE,
+  DEFAULT_SHAPE_STYLE,
+  DOCUMENT_FORMAT,
+  DOCUMENT_VERSION,
+  SHAPE_KINDS,
+  createLayer,
+  createPage,
+  type ConnectorKind,
+  type Connector,
+  type ConnectorEnd,
+  type ConnectorStyle,
+  type DiagramDocument,
+  type DiagramObject,
+  type Layer,
+  type Page,
+  type Port,
+  type Shape,
+  type ShapeKind,
+  type ShapeStyle,
+} from "../model/document";
+
+export { DOCUMENT_FORMAT };
+
+/** Name of the archive entry that holds the document. */
+export const DOCUMENT_ENTRY = "document.json";
+/** Name and content of the archive entry naming the media type. */
+export const MIMETYPE_ENTRY = "mimetype";
+export const DOCUMENT_MIMETYPE = "application/vnd.tqorvane.diagram";
+
+/** The one message of every refusal of the reader. */
+export const NOT_A_DIAGRAM = "This file is not a TQ Orvane diagram.";
+
+/**
+ * The largest "document.json" the reader inflates. A small damaged or crafted
+ * archive could otherwise claim, and inflate to, gigabytes.
+ */
+export const MAX_DOCUMENT_JSON_BYTES = 256 * 1024 * 1024;
+export const DOCUMENT_TOO_LARGE = "This diagram is too large to open: its document is larger than 256 MiB.";
+
+// ---------------------------------------------------------------------------
+// Writer
+
+/** A shallow copy with `format`, `version` and `appVersion` set for writing; all else shared. */
+export function stampDocument(doc: DiagramDocument): DiagramDocument {
+  return { ...doc, format: DOCUMENT_FORMAT, version: DOCUMENT_VERSION, appVersion: APP_VERSION };
+}
+
+/**
+ * The JSON text of a document as stored in a file: two-space indentation, keys in
+ * record order, non-finite numbers as null, absent fields without a key.
+ */
+export function documentJsonText(doc: DiagramDocument): string {
+  return JSON.stringify(doc, null, 2);
+}
+
+/** The bytes of a ".tqorvane" file holding the document. The document is not changed. */
+export async function saveDocumentBytes(doc: DiagramDocument): Promise<Uint8Array> {
+  const encoder = new TextEncoder();
+  const json = encoder.encode(documentJsonText(stampDocument(doc)));
+  const mtime = new Date();
+  // Insertion order is entry order. No level given: the compressor's default.
+  return zipSync({
+    [DOCUMENT_ENTRY]: [json, { mtime }],
+    [MIMETYPE_ENTRY]: [encoder.encode(DOCUMENT_MIMETYPE), { mtime }],
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+/** True when the bytes are at least 4 long and begin with "PK". */
+export function looksLikeZip(bytes: ArrayLike<number>): boolean {
+  return bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b;
+}
+
+/** The document held by a file's bytes (archive or plain JSON text). */
+export async function loadDocumentBytes(bytes: Uint8Array | readonly number[]): Promise<DiagramDocument> {
+  const data = bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes);
+  let text: string;
+  if (looksLikeZip(data)) {
+    const entry = readDocumentEntry(data);
+    // A byte-order mark inside the archive is kept (and then fails to parse).
+    text = new TextDecoder("utf-8", { ignoreBOM: true }).decode(entry);
+  } else {
+    // Malformed sequences become U+FFFD; one leading byte-order mark is dropped.
+    text = new TextDecoder("utf-8").decode(data);
+  }
+  return parseDocumentText(text);
+}
+
+function isZipReaderError(error: unknown): boolean {
+  // The ZIP reader's own errors carry a numeric code.
+  return error instanceof Error && typeof (error as { code?: unknown }).code === "number";
+}
+
+/** The bytes of the entry "document.json"; refuses an archive without one. */
+function readDocumentEntry(data: Uint8Array): Uint8Array {
+  let files: Unzipped;
+  let tooLarge = false;
+  try {
+    files = unzipSync(data, {
+      filter(file) {
+        if (file.name !== DOCUMENT_ENTRY) return false;
+        const size = file.compression === 0 ? file.size : file.originalSize;
+        if (size > MAX_DOCUMENT_JSON_BYTES) {
+          tooLarge = true;
+          throw new Error(DOCUMENT_TOO_LARGE);
+        }
+        return true;
+      },
+    });
+  } catch (error) {
+    if (tooLarge) throw new Error(DOCUMENT_TOO_LARGE);
+    if (isZipReaderError(error)) throw error;
+    // Sizes in the archive that contradict its data can make the reader write past
+    // the buffer it sized from them; report that as the damaged archive it is.
+    throw new Error("invalid zip data");
+  }
+  const entry = files[DOCUMENT_ENTRY];
+  if (entry === undefined) throw new Error(NOT_A_DIAGRAM);
+  return entry;
+}
+
+/** Parses JSON text into a document; a text that is not JSON is refused. */
+export function parseDocumentText(text: string): DiagramDocument {
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    throw new Error(NOT_A_DIAGRAM);
+  }
+  return normalizeDocument(value);
+}
+
+// ---------------------------------------------------------------------------
+// Field rules
+
+type Fields = Record<string, unknown>;
+
+const NO_FIELDS: Fields = Object.freeze(Object.create(null) as Fields);
+
+/** The value as a record of fields; null and non-objects have none. */
+function fieldsOf(value: unknown): Fields {
+  return typeof value === "object" && value !== null ? (value as Fields) : NO_FIELDS;
+}
+
+function isObject(value: unknown): value is Fields {
+  return typeof value === "object" && value !== null;
+}
+
+function finiteNumber(value: unknown, fallback: number): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : fallback;
+}
+
+function boolean(value: unknown, fallback: boolean): boolean {
+  return typeof value === "boolean" ? value : fallback;
+}
+
+function nonEmptyText(value: unknown, fallback: string): string {
+  return typeof value === "string" && value.length > 0 ? value : fallback;
+}
+
+function anyText(value: unknown, fallback: string): string {
+  return typeof value === "string" ? value : fallback;
+}
+
+/** A name that is not blank; kept untrimmed. */
+function nameText(value: unknown, fallback: string): string {
+  return typeof value === "string" && value.trim() !== "" ? value : fallback;
+}
+
+const SHAPE_KIND_SET: ReadonlySet<unknown> = new Set<unknown>(SHAPE_KINDS);
+const CONNECTOR_KIND_SET: ReadonlySet<unknown> = new Set<unknown>(CONNECTOR_KINDS);
+const PORT_SET: ReadonlySet<unknown> = new Set<unknown>(["n", "e", "s", "w", "auto"]);
+
+/** null, false, 0 and the empty text count as absent. */
+function isAbsent(value: unknown): boolean {
+  return value === undefined || value === null || value === false || value === 0 || value === "";
+}
+
+// ---------------------------------------------------------------------------
+// Normalisation: each builds a new record of known fields in record order.
+
+export function normalizeDocument(value: unknown): DiagramDocument {
+  if (!isObject(value)) throw new Error(NOT_A_DIAGRAM);
+  if (!isAbsent(value.format) && value.format !== DOCUMENT_FORMAT) throw new Error(NOT_A_DIAGRAM);
+
+  let pages: Page[];
+  const source = value.pages;
+  if (Array.isArray(source)) {
+    if (source.length === 0) {
+      pages = [createPage()];
+    } else {
+      pages = new Array<Page>(source.length);
+      for (let i = 0; i < source.length; i++) pages[i] = normalizePage(source[i], i);
+    }
+  } else {
+    pages = [normalizePage(createPage(), 0)];
+  }
+
+  const wanted = value.currentPageId;
+  const currentPageId =
+    typeof wanted === "string" && pages.some((page) => page.id === wanted) ? wanted : pages[0].id;
+
+  return {
+    format: DOCUMENT_FORMAT,
+    version: DOCUMENT_VERSION,
+    appVersion: anyText(value.appVersion, APP_VERSION),
+    pages,
+    currentPageId,
+  };
+}
+
+export function normalizePage(value: unknown, index: number): Page {
+  const v = fieldsOf(value);
+  const d = createPage(`Page ${index + 1}`);
+  const grid = fieldsOf(v.grid);
+
+  let layers: Layer[];
+  const source = v.layers;
+  if (Array.isArray(source)) {
+    if (source.length === 0) {
+      layers = [createLayer("Layer 1")];
+    } else {
+      layers = new Array<Layer>(source.length);
+      for (let i = 0; i < source.length; i++) layers[i] = normalizeLayer(source[i], i);
+    }
+  } else {
+    layers = [normalizeLayer(createLayer("Layer 1"), 0)];
+  }
+
+  return {
+    id: anyText(v.id, d.id),
+    name: nameText(v.name, d.name),
+    width: finiteNumber(v.width, d.width),
+    height: finiteNumber(v.height, d.height),
+    background: anyText(v.background, d.background),
+    grid: {
+      size: finiteNumber(grid.size, d.grid.size),
+      visible: boolean(grid.visible, d.grid.visible),
+      snap: boolean(grid.snap, d.grid.snap),
+    },
+    guides: boolean(v.guides, d.guides),
+    layers,
+  };
+}
+
+export function normalizeLayer(value: unknown, index: number): Layer {
+  const v = fieldsOf(value);
+  const d = createLayer(`Layer ${index + 1}`);
+  const objects: DiagramObject[] = [];
+  const source = v.objects;
+  if (Array.isArray(source)) {
+    for (let i = 0; i < source.length; i++) {
+      const object = normalizeObject(source[i]);
+      if (object !== null) objects.push(object);
+    }
+  }
+  return {
+    id: anyText(v.id, d.id),
+    name: nameText(v.name, d.name),
+    visible: boolean(v.visible, d.visible),
+    locked: boolean(v.locked, d.locked),
+    objects,
+  };
+}
+
+/** A shape or connector, or null for a value that cannot be placed. */
+export function normalizeObject(value: unknown): DiagramObject | null {
+  if (!isObject(value)) return null;
+  const type = value.type;
+  if (type === "connector") return normalizeConnector(value);
+  if (type === "shape" || isAbsent(type)) return normalizeShape(value);
+  return null;
+}
+
+export function normalizeShape(value: unknown): Shape | null {
+  const v = fieldsOf(value);
+  const id = v.id;
+  if (typeof id !== "string" || id.length === 0) return null;
+  const shape: Shape = {
+    type: "shape",
+    id,
+    kind: SHAPE_KIND_SET.has(v.kind) ? (v.kind as ShapeKind) : "rect",
+    x: finiteNumber(v.x, 40),
+    y: finiteNumber(v.y, 40),
+    w: Math.max(16, finiteNumber(v.w, 140)),
+    h: Math.max(16, finiteNumber(v.h, 64)),
+    rotation: finiteNumber(v.rotation, 0),
+    text: anyText(v.text, ""),
+    style: normalizeShapeStyle(v.style),
+  };
+  if (typeof v.groupId === "string") shape.groupId = v.groupId;
+  return shape;
+}
+
+function normalizeShapeStyle(value: unknown): ShapeStyle {
+  const v = fieldsOf(value);
+  const d = DEFAULT_SHAPE_STYLE;
+  return {
+    fill: nonEmptyText(v.fill, d.fill),
+    stroke: nonEmptyText(v.stroke, d.stroke),
+    strokeWidth: finiteNumber(v.strokeWidth, d.strokeWidth),
+    fontFamily: nonEmptyText(v.fontFamily, d.fontFamily),
+    fontSize: finiteNumber(v.fontSize, d.fontSize),
+    fontWeight: finiteNumber(v.fontWeight, d.fontWeight),
+    fontStyle: v.fontStyle === "italic" ? "italic" : "normal",
+    color: nonEmptyText(v.color, d.color),
+    align: v.align === "left" || v.align === "right" ? v.align : "center",
+  };
+}
+
+export function normalizeConnector(value: unknown): Connector | null {
+  const v = fieldsOf(value);
+  const id = v.id;
+  if (typeof id !== "string" || id.length === 0) return null;
+  const from = normalizeConnectorEnd(v.from);
+  if (from === null) return null;
+  const to = normalizeConnectorEnd(v.to);
+  if (to === null) return null;
+  return {
+    type: "connector",
+    id,
+    kind: CONNECTOR_KIND_SET.has(v.kind) ? (v.kind as ConnectorKind) : "elbow",
+    from,
+    to,
+    startArrow: v.startArrow === "arrow" ? "arrow" : "none",
+    endArrow: v.endArrow === "none" ? "none" : "arrow",
+    label: anyText(v.label, ""),
+    style: normalizeConnectorStyle(v.style),
+  };
+}
+
+function normalizeConnectorStyle(value: unknown): ConnectorStyle {
+  const v = fieldsOf(value);
+  const d = DEFAULT_CONNECTOR_STYLE;
+  return {
+    stroke: nonEmptyText(v.stroke, d.stroke),
+    strokeWidth: finiteNumber(v.strokeWidth, d.strokeWidth),
+    fontFamily: nonEmptyText(v.fontFamily, d.fontFamily),
+    fontSize: finiteNumber(v.fontSize, d.fontSize),
+    color: nonEmptyText(v.color, d.color),
+  };
+}
+
+export function normalizeConnectorEnd(value: unknown): ConnectorEnd | null {
+  if (!isObject(value)) return null;
+  const shapeId = value.shapeId;
+  if (typeof shapeId !== "string") return null;
+  return { shapeId, port: PORT_SET.has(value.port) ? (value.port as Port) : "auto" };
+}
