@@ -272,6 +272,25 @@ describe("routeConnector", () => {
     expect(routeConnector(conn("elbow", from, to), A, target).points).toEqual(points);
   });
 
+  it("keeps every elbow route orthogonal from port to port for all side pairs and placements", () => {
+    const sides: Side[] = ["n", "e", "s", "w"];
+    const targets = [box(300, 0, 100, 50), box(300, 200, 80, 30), box(-250, -180, 60, 90), box(20, 10, 40, 20), box(0, 0, 100, 50)];
+    for (const target of targets) {
+      for (const from of sides) {
+        for (const to of sides) {
+          const r = routeConnector(conn("elbow", from, to), A, target);
+          expect(r.points[0]).toEqual(portPoint(A, from));
+          expect(r.points[r.points.length - 1]).toEqual(portPoint(target, to));
+          for (let i = 1; i < r.points.length; i++) {
+            const [p, q] = [r.points[i - 1], r.points[i]];
+            expect(p.x === q.x || p.y === q.y).toBe(true);
+            expect(Math.abs(p.x - q.x) >= 0.5 || Math.abs(p.y - q.y) >= 0.5).toBe(true);
+          }
+        }
+      }
+    }
+  });
+
   it("elbows back over the stubs when the end lies behind the start", () => {
     // From A's east side to the west side of a shape that lies left of it.
     const C = box(-300, 0, 100, 50);
