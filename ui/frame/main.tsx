@@ -1,7 +1,5 @@
 import { createRoot } from "react-dom/client";
+import { EditorApp } from "../editor/EditorApp";
+import "../assets/editor.css";
 
-function Placeholder() {
-  return <div id="tq-app">TQ Orvane</div>;
-}
-
-createRoot(document.getElementById("root")!).render(<Placeholder />);
+createRoot(document.getElementById("root")!).render(<EditorApp />);

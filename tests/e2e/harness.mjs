@@ -1,0 +1,124 @@
+// Shared pieces of the end-to-end tests: the loopback static server used by
+// run.mjs and the page opener used by each test file.
+import { createServer } from "node:http";
+import { readFile, stat } from "node:fs/promises";
+import { extname, join, normalize, resolve, sep } from "node:path";
+import { chromium } from "playwright-core";
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".mjs": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".json": "application/json",
+  ".png": "image/png",
+  ".svg": "image/svg+xml",
+  ".ico": "image/x-icon",
+  ".woff2": "font/woff2",
+};
+
+/** Serves the files of `dir` on 127.0.0.1 at a free port. Paths outside `dir` are refused. */
+export async function startStaticServer(dir) {
+  const base = resolve(dir);
+  const server = createServer(async (req, res) => {
+    try {
+      const url = new URL(req.url ?? "/", "http://127.0.0.1");
+      let rel = decodeURIComponent(url.pathname);
+      if (rel.endsWith("/")) rel += "index.html";
+      const file = normalize(join(base, rel));
+      if (file !== base && !file.startsWith(base + sep)) {
+        res.writeHead(403).end();
+        return;
+      }
+      const info = await stat(file);
+      if (!info.isFile()) throw new Error("not a file");
+      const body = await readFile(file);
+      res.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream", "Cache-Control": "no-store" });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((ok, fail) => {
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", ok);
+  });
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    close: () => new Promise((ok) => server.close(() => ok())),
+  };
+}
+
+/**
+ * Opens the editor in a fresh browser context (empty storage) of the shared
+ * browser. `query` is appended to the page address; the test hook is on by default.
+ * Returns { page, context, close }.
+ */
+export async function openEditor({ query = "tqtest=1", viewport = { width: 1200, height: 800 }, storage } = {}) {
+  const ws = process.env.TQ_E2E_WS_ENDPOINT;
+  const base = process.env.TQ_E2E_BASE_URL;
+  if (!ws || !base) throw new Error("Run the end-to-end tests through tests/e2e/run.mjs (npm run test:e2e).");
+  const browser = await chromium.connect(ws);
+  const context = await browser.newContext({ viewport });
+  if (storage) {
+    await context.addInitScript((entries) => {
+      for (const [k, v] of Object.entries(entries)) window.localStorage.setItem(k, v);
+    }, storage);
+  }
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  await page.goto(base + (query ? `?${query}` : ""));
+  await page.waitForSelector(".orvane-canvas");
+  return {
+    page,
+    context,
+    errors,
+    close: async () => {
+      await context.close().catch(() => {});
+      await browser.close().catch(() => {});
+    },
+  };
+}
+
+/** The canvas element's top-left corner in viewport pixels. */
+export async function canvasOrigin(page) {
+  const box = await page.locator(".orvane-canvas").boundingBox();
+  return { x: box.x, y: box.y };
+}
+
+/** The editor's working state through the test hook. */
+export function editorState(page) {
+  return page.evaluate(() => {
+    const s = window.__tqTest.state();
+    return JSON.parse(JSON.stringify({ ...s, prompt: null }));
+  });
+}
+
+/** Viewport position of a page point under the editor's current view. */
+export async function screenOf(page, pt) {
+  const o = await canvasOrigin(page);
+  const s = await editorState(page);
+  return { x: o.x + s.pan.x + pt.x * s.zoom, y: o.y + s.pan.y + pt.y * s.zoom };
+}
+
+/** A drag with the primary button from one viewport point to another in `steps` moves. */
+export async function drag(page, from, to, { steps = 8, shift = false } = {}) {
+  if (shift) await page.keyboard.down("Shift");
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps });
+  await page.mouse.up();
+  if (shift) await page.keyboard.up("Shift");
+}
+
+/** The shapes and connectors of the current page, in page order. */
+export function currentObjects(page) {
+  return page.evaluate(() => {
+    const s = window.__tqTest.state();
+    const doc = s.document;
+    const pg = doc.pages.find((p) => p.id === doc.currentPageId) ?? doc.pages[0];
+    return JSON.parse(JSON.stringify(pg.layers.flatMap((l) => l.objects)));
+  });
+}

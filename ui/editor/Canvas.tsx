@@ -1,0 +1,603 @@
+// The drawing surface: draws the current page as SVG and turns pointer,
+// wheel and Space-key input into page commits, selection changes, view
+// changes and requests to edit a shape's text. It owns no document; every
+// change goes back through its callbacks.
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { JSX } from "react";
+import type { Connector, ConnectorKind, Page, Shape, ShapeKind } from "../model/document";
+import { addObject, createConnector, createShape } from "../model/document";
+import {
+  arrowHeadPath,
+  foldPath,
+  NOTE_FOLD_FILL,
+  outlinePath,
+  placeShapeText,
+  routeConnector,
+  routePath,
+  shapeCenter,
+  shapeIndex,
+  snapMove,
+} from "../model/geometry";
+import type { AlignmentGuide, Point } from "../model/geometry";
+import { resizeShape } from "./commands";
+import {
+  clickedSet,
+  connectorAt,
+  drawnSize,
+  handleAt,
+  handlePoint,
+  HANDLE_NAMES,
+  HANDLE_SIZE,
+  isTextInputTarget,
+  movingSets,
+  rectFromPoints,
+  replaceShapes,
+  rubberHits,
+  SELECTION_COLOR,
+  shapeAt,
+  singleSelectedShape,
+  toggleIds,
+  toPagePoint,
+  wheelZoom,
+} from "./surface";
+import type { HandleName, Tool } from "./surface";
+
+export interface CanvasProps {
+  page: Page;
+  selection: readonly string[];
+  tool: Tool;
+  shapeKind: ShapeKind;
+  connectorKind: ConnectorKind;
+  zoom: number;
+  pan: Point;
+  editingId: string | null;
+  onPan: (pan: Point) => void;
+  onZoom: (zoom: number, pan: Point) => void;
+  onSelect: (ids: string[]) => void;
+  onCommit: (page: Page, record: boolean) => void;
+  onEditing: (id: string | null) => void;
+}
+
+type Gesture =
+  | { kind: "pan"; last: Point; pan: Point }
+  | { kind: "draw"; start: Point; current: Point }
+  | { kind: "rubber"; start: Point; current: Point }
+  | { kind: "connect"; from: Shape; current: Point }
+  | { kind: "move"; start: Point; origin: Shape[]; others: Shape[]; committed: boolean; lastX: number; lastY: number }
+  | { kind: "resize"; handle: HandleName; start: Point; origin: Shape; committed: boolean };
+
+/** What the overlay draws while a gesture runs. */
+type Preview =
+  | { kind: "band"; start: Point; current: Point; rubber: boolean }
+  | { kind: "line"; from: Point; to: Point }
+  | null;
+
+/** Two presses closer than this in time and space make a double click. */
+const DOUBLE_PRESS_MS = 500;
+const DOUBLE_PRESS_PX = 6;
+
+/** Grids with more lines than this are drawn as a pattern, so a huge page cannot flood the page with elements. */
+const MAX_GRID_LINES = 2000;
+
+export function Canvas(props: CanvasProps): JSX.Element {
+  const P = useRef(props);
+  P.current = props;
+  // The view as last reported, so that events arriving before the next render build on it.
+  const view = useRef({ zoom: props.zoom, pan: props.pan });
+  view.current = { zoom: props.zoom, pan: props.pan };
+
+  const host = useRef<HTMLDivElement | null>(null);
+  const gesture = useRef<Gesture | null>(null);
+  const pending = useRef<Shape | null>(null);
+  const rect = useRef({ left: 0, top: 0 });
+  const lastPress = useRef({ t: -Infinity, x: 0, y: 0 });
+  const spaceRef = useRef(false);
+  const [spaceHeld, setSpaceHeld] = useState(false);
+  const [preview, setPreview] = useState<Preview>(null);
+  const [guides, setGuides] = useState<AlignmentGuide[]>([]);
+
+  const setSpace = useCallback((held: boolean) => {
+    spaceRef.current = held;
+    setSpaceHeld(held);
+  }, []);
+
+  // Space pans temporarily while it is held; the window listens so that focus anywhere counts.
+  useEffect(() => {
+    const down = (e: KeyboardEvent) => {
+      if (e.code !== "Space" || e.repeat || isTextInputTarget(e)) return;
+      e.preventDefault();
+      setSpace(true);
+    };
+    const up = (e: KeyboardEvent) => {
+      if (e.code === "Space") setSpace(false);
+    };
+    // A key-up that happens in another window never arrives: forget Space when the window loses focus.
+    const blur = () => setSpace(false);
+    window.addEventListener("keydown", down);
+    window.addEventListener("keyup", up);
+    window.addEventListener("blur", blur);
+    return () => {
+      window.removeEventListener("keydown", down);
+      window.removeEventListener("keyup", up);
+      window.removeEventListener("blur", blur);
+    };
+  }, [setSpace]);
+
+  const readRect = () => {
+    const el = host.current;
+    if (el) {
+      const r = el.getBoundingClientRect();
+      rect.current = { left: r.left, top: r.top };
+    }
+    return rect.current;
+  };
+
+  const pagePoint = (clientX: number, clientY: number, fresh = false): Point => {
+    const r = fresh ? readRect() : rect.current;
+    return toPagePoint(clientX, clientY, r, view.current.pan, view.current.zoom);
+  };
+
+  const endGesture = () => {
+    gesture.current = null;
+    setPreview(null);
+    setGuides((g) => (g.length ? [] : g));
+  };
+
+  /** The pending source as it now stands on the current page, or none (dropping it) when its shape has left the page. */
+  const livePending = (): Shape | null => {
+    const src = pending.current;
+    if (!src) return null;
+    const now = shapeIndex(P.current.page).get(src.id);
+    if (!now) {
+      pending.current = null;
+      return null;
+    }
+    return now;
+  };
+
+  const makeConnector = (from: Shape, to: Shape) => {
+    const p = P.current;
+    const c: Connector = createConnector(from.id, to.id, p.connectorKind);
+    p.onCommit(addObject(p.page, c), true);
+    p.onSelect([c.id]);
+    pending.current = null;
+  };
+
+  const onPointerDown = (e: React.PointerEvent<HTMLDivElement>) => {
+    if (e.button !== 0) return;
+    const p = P.current;
+    const now = e.timeStamp;
+    const lp = lastPress.current;
+    const repeat = now - lp.t < DOUBLE_PRESS_MS && Math.abs(e.clientX - lp.x) <= DOUBLE_PRESS_PX && Math.abs(e.clientY - lp.y) <= DOUBLE_PRESS_PX;
+    lastPress.current = { t: repeat ? -Infinity : now, x: e.clientX, y: e.clientY };
+
+    if (p.editingId !== null) p.onEditing(null);
+    const pt = pagePoint(e.clientX, e.clientY, true);
+    try {
+      e.currentTarget.setPointerCapture(e.pointerId);
+    } catch {
+      // Capture can fail for a pointer that is already gone; the gesture still works inside the canvas.
+    }
+
+    if (spaceRef.current || p.tool === "pan") {
+      gesture.current = { kind: "pan", last: { x: e.clientX, y: e.clientY }, pan: view.current.pan };
+      setPreview(null);
+      return;
+    }
+    if (p.tool === "shape" || p.tool === "text") {
+      // The second press of a double click does not draw: the double click edits the shape just made.
+      if (repeat) return;
+      gesture.current = { kind: "draw", start: pt, current: pt };
+      setPreview({ kind: "band", start: pt, current: pt, rubber: false });
+      return;
+    }
+    if (p.tool === "connector") {
+      const s = shapeAt(p.page, pt);
+      const src = livePending();
+      if (src && s && s.id !== src.id) {
+        makeConnector(src, s);
+        endGesture();
+        return;
+      }
+      if (s) {
+        pending.current = s;
+        gesture.current = { kind: "connect", from: s, current: pt };
+        setPreview({ kind: "line", from: shapeCenter(s), to: pt });
+      }
+      return;
+    }
+
+    // Select tool.
+    const shapes = shapeIndex(p.page, true);
+    const handle = handleAt(singleSelectedShape(p.page, p.selection, shapes), pt, view.current.zoom);
+    if (handle) {
+      const origin = shapes.get(p.selection[0])!;
+      gesture.current = { kind: "resize", handle, start: pt, origin, committed: false };
+      return;
+    }
+    const s = shapeAt(p.page, pt);
+    if (s) {
+      const clicked = clickedSet(p.page, s);
+      const sel = e.shiftKey ? toggleIds(p.selection, clicked) : clicked;
+      p.onSelect(sel);
+      const { moving, others } = movingSets(p.page, sel);
+      gesture.current = { kind: "move", start: pt, origin: moving, others, committed: false, lastX: NaN, lastY: NaN };
+      return;
+    }
+    const c = connectorAt(p.page, pt, view.current.zoom, shapes);
+    if (c) {
+      p.onSelect(e.shiftKey ? toggleIds(p.selection, [c.id]) : [c.id]);
+      return;
+    }
+    if (!e.shiftKey) p.onSelect([]);
+    gesture.current = { kind: "rubber", start: pt, current: pt };
+    setPreview({ kind: "band", start: pt, current: pt, rubber: true });
+  };
+
+  const onPointerMove = (e: React.PointerEvent<HTMLDivElement>) => {
+    const p = P.current;
+    const g = gesture.current;
+    if (!g) {
+      if (p.tool !== "connector" || !pending.current) return;
+      const src = livePending();
+      if (!src) return;
+      const pt = pagePoint(e.clientX, e.clientY, true);
+      gesture.current = { kind: "connect", from: src, current: pt };
+      setPreview({ kind: "line", from: shapeCenter(src), to: pt });
+      return;
+    }
+    switch (g.kind) {
+      case "pan": {
+        const pan = { x: g.pan.x + (e.clientX - g.last.x), y: g.pan.y + (e.clientY - g.last.y) };
+        g.last = { x: e.clientX, y: e.clientY };
+        g.pan = pan;
+        view.current = { zoom: view.current.zoom, pan };
+        p.onPan(pan);
+        return;
+      }
+      case "draw":
+      case "rubber": {
+        g.current = pagePoint(e.clientX, e.clientY);
+        setPreview({ kind: "band", start: g.start, current: g.current, rubber: g.kind === "rubber" });
+        return;
+      }
+      case "connect": {
+        g.current = pagePoint(e.clientX, e.clientY);
+        setPreview({ kind: "line", from: shapeCenter(g.from), to: g.current });
+        return;
+      }
+      case "move": {
+        const pt = pagePoint(e.clientX, e.clientY);
+        const page = p.page;
+        const snap = snapMove(g.origin, g.others, pt.x - g.start.x, pt.y - g.start.y, page.grid.size, page.grid.snap, page.guides);
+        setGuides((old) => (sameGuides(old, snap.guides) ? old : snap.guides));
+        if (g.committed && snap.x === g.lastX && snap.y === g.lastY) return;
+        g.lastX = snap.x;
+        g.lastY = snap.y;
+        const moved = g.origin.map((s) => ({ ...s, x: s.x + snap.x, y: s.y + snap.y }));
+        const record = !g.committed;
+        g.committed = true;
+        p.onCommit(replaceShapes(page, moved), record);
+        return;
+      }
+      case "resize": {
+        const pt = pagePoint(e.clientX, e.clientY);
+        const page = p.page;
+        const next = resizeShape(g.origin, g.handle, pt, page.grid.size, page.grid.snap);
+        const record = !g.committed;
+        g.committed = true;
+        p.onCommit(replaceShapes(page, [next]), record);
+        return;
+      }
+    }
+  };
+
+  const onPointerUp = (e: React.PointerEvent<HTMLDivElement>) => {
+    const g = gesture.current;
+    if (!g) return;
+    const p = P.current;
+    switch (g.kind) {
+      case "rubber": {
+        const band = rectFromPoints(g.start, g.current);
+        const hits = rubberHits(p.page, band);
+        p.onSelect(e.shiftKey ? toggleIds(p.selection, hits) : hits);
+        break;
+      }
+      case "draw": {
+        const band = rectFromPoints(g.start, g.current);
+        const isText = p.tool === "text";
+        const kind: ShapeKind = isText ? "text" : p.shapeKind;
+        const size = drawnSize(band, isText);
+        const shape = createShape(kind, band.x, band.y, size.w, size.h);
+        p.onCommit(addObject(p.page, shape), true);
+        p.onSelect([shape.id]);
+        if (kind === "text" || shape.text === "") p.onEditing(shape.id);
+        break;
+      }
+      case "connect": {
+        const s = shapeAt(p.page, pagePoint(e.clientX, e.clientY));
+        if (s && s.id !== g.from.id) makeConnector(g.from, s);
+        break;
+      }
+      default:
+        break;
+    }
+    endGesture();
+  };
+
+  const onDoubleClick = (e: React.MouseEvent<HTMLDivElement>) => {
+    const p = P.current;
+    const s = shapeAt(p.page, pagePoint(e.clientX, e.clientY, true));
+    if (!s) return;
+    p.onSelect([s.id]);
+    p.onEditing(s.id);
+  };
+
+  // Wheel: Ctrl or Meta zooms about the pointer, otherwise the view pans. Added by hand to be able to prevent the default.
+  useEffect(() => {
+    const el = host.current;
+    if (!el) return;
+    const onWheel = (e: WheelEvent) => {
+      const { zoom, pan } = view.current;
+      if (e.ctrlKey || e.metaKey) {
+        e.preventDefault();
+        const r = el.getBoundingClientRect();
+        const next = wheelZoom(zoom, pan, e.deltaY, { x: e.clientX - r.left, y: e.clientY - r.top });
+        view.current = next;
+        P.current.onZoom(next.zoom, next.pan);
+        return;
+      }
+      const next = { x: pan.x - e.deltaX, y: pan.y - e.deltaY };
+      view.current = { zoom, pan: next };
+      P.current.onPan(next);
+    };
+    el.addEventListener("wheel", onWheel, { passive: false });
+    return () => el.removeEventListener("wheel", onWheel);
+  }, []);
+
+  const { page, selection, zoom, pan, tool, editingId } = props;
+  const shapes = useMemo(() => shapeIndex(page, true), [page]);
+  const handleShape = singleSelectedShape(page, selection, shapes);
+
+  return (
+    <div
+      ref={host}
+      className={`orvane-canvas tool-${spaceHeld ? "pan" : tool}`}
+      style={{ position: "relative", width: "100%", height: "100%", overflow: "hidden", touchAction: "none" }}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={onPointerUp}
+      onPointerCancel={onPointerUp}
+      onDoubleClick={onDoubleClick}
+    >
+      <svg className="orvane-svg" width="100%" height="100%" style={{ display: "block" }}>
+        <g transform={`translate(${pan.x} ${pan.y}) scale(${zoom})`}>
+          <PageContent page={page} shapes={shapes} selection={selection} editingId={editingId} />
+          <Overlay preview={preview} guides={guides} zoom={zoom} handleShape={handleShape} />
+        </g>
+      </svg>
+    </div>
+  );
+}
+
+function sameGuides(a: readonly AlignmentGuide[], b: readonly AlignmentGuide[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i].axis !== b[i].axis || a[i].at !== b[i].at) return false;
+  return true;
+}
+
+interface PageContentProps {
+  page: Page;
+  shapes: Map<string, Shape>;
+  selection: readonly string[];
+  editingId: string | null;
+}
+
+/**
+ * The page itself: paper, grid, connectors beneath all shapes, then shapes.
+ * Its children are memoised on record identity, so a commit re-renders only
+ * the shapes it replaced and the connectors whose end shapes changed.
+ */
+const PageContent = memo(function PageContent({ page, shapes, selection, editingId }: PageContentProps) {
+  const sel = useMemo(() => new Set(selection), [selection]);
+  const connectorViews: JSX.Element[] = [];
+  const shapeViews: JSX.Element[] = [];
+  const keys = new Set<string>();
+  const keyOf = (id: string, i: number) => {
+    // Identifiers are not checked for uniqueness; keep React keys unique anyway.
+    const k = keys.has(id) ? `${id}#${i}` : id;
+    keys.add(k);
+    return k;
+  };
+  let i = 0;
+  for (const layer of page.layers) {
+    if (!layer.visible) continue;
+    for (const o of layer.objects) {
+      i++;
+      if (o.type === "connector") {
+        const from = shapes.get(o.from.shapeId);
+        const to = shapes.get(o.to.shapeId);
+        if (!from || !to) continue;
+        connectorViews.push(<ConnectorView key={keyOf(o.id, i)} connector={o} from={from} to={to} selected={sel.has(o.id)} />);
+      } else {
+        shapeViews.push(<ShapeView key={keyOf(o.id, i)} shape={o} selected={sel.has(o.id)} hiddenText={o.id === editingId} />);
+      }
+    }
+  }
+  return (
+    <>
+      <rect className="page-paper" x={0} y={0} width={page.width} height={page.height} fill={page.background} />
+      {page.grid.visible && <GridLines size={page.grid.size} width={page.width} height={page.height} />}
+      <g className="page-connectors">{connectorViews}</g>
+      <g className="page-shapes">{shapeViews}</g>
+    </>
+  );
+});
+
+export interface ShapeViewProps {
+  shape: Shape;
+  selected: boolean;
+  hiddenText: boolean;
+}
+
+export const ShapeView = memo(function ShapeView({ shape, selected, hiddenText }: ShapeViewProps) {
+  const { x, y, w, h, rotation, style, kind } = shape;
+  const transform = rotation ? `translate(${x} ${y}) rotate(${rotation} ${w / 2} ${h / 2})` : `translate(${x} ${y})`;
+  const isText = kind === "text";
+  const stroke = selected ? SELECTION_COLOR : isText ? "none" : style.stroke;
+  const fill = isText ? "none" : style.fill;
+  const placed = hiddenText ? null : placeShapeText(shape);
+  return (
+    <g transform={transform} className={selected ? "is-selected" : undefined} data-shape-id={shape.id}>
+      <path d={outlinePath(kind, w, h)} fill={fill} stroke={stroke} strokeWidth={style.strokeWidth} />
+      {kind === "note" && <path d={foldPath(w, h)} fill={NOTE_FOLD_FILL} stroke={stroke} strokeWidth={style.strokeWidth} />}
+      {placed &&
+        placed.lines.map((line, i) => (
+          <text
+            key={i}
+            x={line.x}
+            y={line.y}
+            textAnchor={placed.anchor}
+            dominantBaseline="central"
+            fontFamily={style.fontFamily}
+            fontSize={style.fontSize}
+            fontWeight={style.fontWeight}
+            fontStyle={style.fontStyle}
+            fill={style.color}
+            style={{ whiteSpace: "pre" }}
+          >
+            {line.text}
+          </text>
+        ))}
+    </g>
+  );
+});
+
+interface ConnectorViewProps {
+  connector: Connector;
+  from: Shape;
+  to: Shape;
+  selected: boolean;
+}
+
+const ConnectorView = memo(function ConnectorView({ connector: c, from, to, selected }: ConnectorViewProps) {
+  const route = routeConnector(c, from, to);
+  const d = routePath(route);
+  const color = selected ? SELECTION_COLOR : c.style.stroke;
+  const last = route.points[route.points.length - 1];
+  const first = route.points[0];
+  return (
+    <g className={selected ? "is-selected" : undefined} data-connector-id={c.id}>
+      {/* A wide transparent line, 10 screen pixels whatever the zoom, that carries the hover cursor. */}
+      <path d={d} fill="none" stroke="transparent" strokeWidth={10} vectorEffect="non-scaling-stroke" />
+      <path d={d} fill="none" stroke={color} strokeWidth={c.style.strokeWidth} strokeLinecap="round" strokeLinejoin="round" />
+      {c.endArrow === "arrow" && <path d={arrowHeadPath(last, route.endAngle)} fill={color} />}
+      {c.startArrow === "arrow" && <path d={arrowHeadPath(first, route.startAngle)} fill={color} />}
+      {c.label !== "" && (
+        <text
+          x={route.labelAt.x}
+          y={route.labelAt.y}
+          textAnchor="middle"
+          dominantBaseline="central"
+          fontFamily={c.style.fontFamily}
+          fontSize={c.style.fontSize}
+          fill={c.style.color}
+        >
+          {c.label}
+        </text>
+      )}
+    </g>
+  );
+});
+
+export interface GridLinesProps {
+  size: number;
+  width: number;
+  height: number;
+}
+
+export const GridLines = memo(function GridLines({ size, width, height }: GridLinesProps) {
+  const step = Math.max(size, 1);
+  const stroke = "rgba(22,57,122,0.08)";
+  const cols = width >= 0 ? Math.floor(width / step) + 1 : 0;
+  const rows = height >= 0 ? Math.floor(height / step) + 1 : 0;
+  if (!(cols + rows <= MAX_GRID_LINES)) {
+    // Too many lines to draw one by one: one tile per cell, lines on its left and top edges.
+    const id = `page-grid-${step}`;
+    return (
+      <g className="page-grid">
+        <defs>
+          <pattern id={id} width={step} height={step} patternUnits="userSpaceOnUse">
+            <path d={`M 0 ${step} V 0 H ${step}`} fill="none" stroke={stroke} strokeWidth={1} />
+          </pattern>
+        </defs>
+        <rect x={0} y={0} width={Math.max(0, width)} height={Math.max(0, height)} fill={`url(#${id})`} />
+      </g>
+    );
+  }
+  const lines: JSX.Element[] = [];
+  for (let i = 0; i < cols; i++) {
+    const x = i * step;
+    lines.push(<line key={`x${i}`} x1={x} y1={0} x2={x} y2={height} />);
+  }
+  for (let i = 0; i < rows; i++) {
+    const y = i * step;
+    lines.push(<line key={`y${i}`} x1={0} y1={y} x2={width} y2={y} />);
+  }
+  return (
+    <g className="page-grid" stroke={stroke} strokeWidth={1}>
+      {lines}
+    </g>
+  );
+});
+
+interface OverlayProps {
+  preview: Preview;
+  guides: readonly AlignmentGuide[];
+  zoom: number;
+  handleShape: Shape | null;
+}
+
+function Overlay({ preview, guides, zoom, handleShape }: OverlayProps): JSX.Element {
+  let pre: JSX.Element | null = null;
+  if (preview?.kind === "band") {
+    const b = rectFromPoints(preview.start, preview.current);
+    pre = preview.rubber ? (
+      <rect className="rubber-band" x={b.x} y={b.y} width={b.w} height={b.h} fill="rgba(217,130,43,0.12)" stroke={SELECTION_COLOR} />
+    ) : (
+      <rect className="draw-preview" x={b.x} y={b.y} width={Math.max(1, b.w)} height={Math.max(1, b.h)} fill="none" stroke={SELECTION_COLOR} strokeDasharray="4 3" />
+    );
+  } else if (preview?.kind === "line") {
+    pre = <line className="connect-preview" x1={preview.from.x} y1={preview.from.y} x2={preview.to.x} y2={preview.to.y} stroke={SELECTION_COLOR} strokeDasharray="5 4" />;
+  }
+  const hs = HANDLE_SIZE / zoom;
+  return (
+    <g className="canvas-overlay" pointerEvents="none">
+      {pre}
+      {guides.map((g, i) =>
+        g.axis === "x" ? (
+          <line key={i} className="guide-line" x1={g.at} y1={-2000} x2={g.at} y2={4000} stroke={SELECTION_COLOR} strokeWidth={1 / zoom} />
+        ) : (
+          <line key={i} className="guide-line" x1={-2000} y1={g.at} x2={4000} y2={g.at} stroke={SELECTION_COLOR} strokeWidth={1 / zoom} />
+        ),
+      )}
+      {handleShape &&
+        HANDLE_NAMES.map((name) => {
+          const hp = handlePoint(handleShape, name);
+          return (
+            <rect
+              key={name}
+              className={`handle handle-${name}`}
+              x={hp.x - hs / 2}
+              y={hp.y - hs / 2}
+              width={hs}
+              height={hs}
+              fill="#fff"
+              stroke={SELECTION_COLOR}
+              strokeWidth={1 / zoom}
+            />
+          );
+        })}
+    </g>
+  );
+}

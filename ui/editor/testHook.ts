@@ -1,0 +1,41 @@
+// A small window hook for the end-to-end tests and the benchmark, present only
+// when the page is opened with the query parameter "tqtest". It loads a
+// document as if read from a file, reports the working state, and runs menu
+// commands as if chosen in the native menu.
+import type { DiagramDocument } from "../model/document";
+import type { History } from "../model/history";
+import { editorMenuCommand } from "./editorInput";
+import type { Editor, WorkingState } from "./workingState";
+
+export interface TestHook {
+  load: (doc: DiagramDocument) => void;
+  state: () => WorkingState;
+  menu: (id: string) => boolean;
+  canUndo: () => boolean;
+  canRedo: () => boolean;
+}
+
+export function testHookEnabled(): boolean {
+  try {
+    return typeof window !== "undefined" && new URLSearchParams(window.location.search).has("tqtest");
+  } catch {
+    return false;
+  }
+}
+
+/** Installs the hook when enabled; returns the action that removes it. */
+export function installTestHook(get: () => WorkingState, editor: Editor, history: History): () => void {
+  if (!testHookEnabled()) return () => {};
+  const hook: TestHook = {
+    load: (doc) => editor.loadIntoEditor(doc, { fileName: "Test.tqorvane", path: null, fromFile: true }),
+    state: get,
+    menu: (id) => editorMenuCommand(id, editor),
+    canUndo: () => history.canUndo(),
+    canRedo: () => history.canRedo(),
+  };
+  const w = window as unknown as { __tqTest?: TestHook };
+  w.__tqTest = hook;
+  return () => {
+    if (w.__tqTest === hook) delete w.__tqTest;
+  };
+}

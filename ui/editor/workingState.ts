@@ -1,0 +1,356 @@
+// The editor's working state: the document in edit with its history, the
+// file name and path, the unsaved-changes flag, the selection, the tool and
+// kinds, the view and the shape whose text is edited; the one commit through
+// which every edit enters the document; and the editing commands.
+//
+// The state lives in a ref-held store that re-renders its host on change, so
+// that commands always act on the state as it stands, even between renders
+// (several pointer events can arrive before the next paint).
+import { useEffect, useMemo, useReducer, useRef } from "react";
+import type { ConnectorKind, DiagramDocument, DiagramObject, Layer, Page, ShapeKind } from "../model/document";
+import { createDocument, createLayer, createPage, currentPage, replaceObjects, replacePage } from "../model/document";
+import type { Point } from "../model/geometry";
+import { History } from "../model/history";
+import { readZoomSetting, writeJsonSetting, ZOOM_KEY } from "../frame/settings";
+import {
+  alignSelectionIn,
+  deleteSelectionIn,
+  distributeSelectionIn,
+  duplicateSelectionIn,
+  fitView,
+  groupSelectionIn,
+  INITIAL_PAN,
+  layoutScope,
+  renamePageIn,
+  reorderSelection,
+  selectAllIds,
+  selectedObjectsOf,
+  setConnectorKindIn,
+  toggleTextStyleIn,
+  ungroupSelectionIn,
+  zoomInValue,
+  zoomOutValue,
+} from "./commands";
+import type { AlignMode, DistributeAxis } from "./commands";
+import { autoLayout } from "./layout";
+import type { LayoutMode } from "./layout";
+import { clampZoom } from "./surface";
+import type { Tool } from "./surface";
+
+export const UNTITLED_FILE_NAME = "Untitled.tqorvane";
+
+export interface WorkingState {
+  document: DiagramDocument;
+  fileName: string;
+  path: string | null;
+  dirty: boolean;
+  selection: string[];
+  tool: Tool;
+  shapeKind: ShapeKind;
+  connectorKind: ConnectorKind;
+  activeStencilId: string | null;
+  zoom: number;
+  pan: Point;
+  editingId: string | null;
+  contextMenuAt: Point | null;
+  /** An open one-field prompt (renaming a page), or none. */
+  prompt: PromptState | null;
+}
+
+export interface PromptState {
+  title: string;
+  label: string;
+  value: string;
+  confirm: (text: string) => void;
+}
+
+export interface LoadOptions {
+  fileName: string;
+  path: string | null;
+  /** True for a document read from a file: it starts clean. */
+  fromFile: boolean;
+}
+
+export function initialWorkingState(): WorkingState {
+  return {
+    document: createDocument(),
+    fileName: UNTITLED_FILE_NAME,
+    path: null,
+    dirty: false,
+    selection: [],
+    tool: "select",
+    shapeKind: "round-rect",
+    connectorKind: "elbow",
+    activeStencilId: null,
+    // The stored zoom is kept inside the editor's range, whatever was stored.
+    zoom: clampZoom(readZoomSetting(ZOOM_KEY, 1)),
+    pan: INITIAL_PAN,
+    editingId: null,
+    contextMenuAt: null,
+    prompt: null,
+  };
+}
+
+/**
+ * The state machine without React: `get` reads the current state, `set`
+ * merges a change and notifies. Everything the editor does to its state goes
+ * through the commands made here.
+ */
+export function makeEditor(get: () => WorkingState, set: (patch: Partial<WorkingState>) => void, history: History) {
+  const page = () => currentPage(get().document);
+
+  const commitDoc = (next: DiagramDocument, record: boolean) => {
+    if (record) history.push(get().document);
+    set({ document: next, dirty: true });
+  };
+  const commitPage = (next: Page, record: boolean) => commitDoc(replacePage(get().document, next), record);
+
+  const setZoom = (zoom: number, pan?: Point) => set(pan ? { zoom, pan } : { zoom });
+
+  const editor = {
+    commitDoc,
+    commitPage,
+    undoEdit() {
+      const back = history.undo(get().document);
+      if (back) set({ document: back, dirty: true });
+    },
+    redoEdit() {
+      const fwd = history.redo(get().document);
+      if (fwd) set({ document: fwd, dirty: true });
+    },
+    canUndo: () => history.canUndo(),
+    canRedo: () => history.canRedo(),
+
+    deleteSelection() {
+      const next = deleteSelectionIn(page(), get().selection);
+      if (!next) return;
+      commitPage(next, true);
+      set({ selection: [] });
+    },
+    duplicateSelection() {
+      const res = duplicateSelectionIn(page(), get().selection);
+      if (!res) return;
+      commitPage(res.page, true);
+      set({ selection: res.ids });
+    },
+    alignSelection(mode: AlignMode) {
+      const next = alignSelectionIn(page(), get().selection, mode);
+      if (next) commitPage(next, true);
+    },
+    distributeSelection(axis: DistributeAxis) {
+      const next = distributeSelectionIn(page(), get().selection, axis);
+      if (next) commitPage(next, true);
+    },
+    runLayout(mode: LayoutMode) {
+      const p = page();
+      const scope = layoutScope(p, get().selection);
+      if (!scope) return;
+      commitPage(replaceObjects(p, autoLayout(scope.shapes, scope.connectors, mode)), true);
+    },
+    groupSelection() {
+      const next = groupSelectionIn(page(), get().selection);
+      if (next) commitPage(next, true);
+    },
+    ungroupSelection() {
+      const next = ungroupSelectionIn(page(), get().selection);
+      if (next) commitPage(next, true);
+    },
+    bringToFront() {
+      commitPage(reorderSelection(page(), get().selection, "front"), true);
+    },
+    sendToBack() {
+      commitPage(reorderSelection(page(), get().selection, "back"), true);
+    },
+    toggleTextStyle(which: "bold" | "italic") {
+      const next = toggleTextStyleIn(page(), get().selection, which);
+      if (next) commitPage(next, true);
+    },
+    setConnectorKind(kind: ConnectorKind) {
+      set({ connectorKind: kind });
+      const next = setConnectorKindIn(page(), get().selection, kind);
+      if (next) commitPage(next, true);
+    },
+    applyFormat(objects: readonly DiagramObject[]) {
+      commitPage(replaceObjects(page(), objects), true);
+    },
+    changeLayers(layers: Layer[]) {
+      commitPage({ ...page(), layers }, true);
+    },
+    addLayer() {
+      const p = page();
+      commitPage({ ...p, layers: [...p.layers, createLayer("Layer " + (p.layers.length + 1))] }, true);
+    },
+    addPage() {
+      const doc = get().document;
+      const np = createPage("Page " + (doc.pages.length + 1));
+      commitDoc({ ...doc, pages: [...doc.pages, np], currentPageId: np.id }, true);
+    },
+    switchPage(id: string) {
+      set({ document: { ...get().document, currentPageId: id }, selection: [] });
+    },
+    /** Applies a confirmed page name: trimmed, the old name kept when empty. */
+    renamePageTo(id: string, text: string) {
+      const next = renamePageIn(get().document, id, text);
+      if (next) commitDoc(next, true);
+    },
+    renamePage(id: string) {
+      const p = get().document.pages.find((pg) => pg.id === id);
+      if (!p) return;
+      set({
+        prompt: {
+          title: "Rename page",
+          label: "Page name",
+          value: p.name,
+          confirm: (text) => {
+            editor.renamePageTo(id, text);
+            set({ prompt: null });
+          },
+        },
+      });
+    },
+    closePrompt() {
+      set({ prompt: null });
+    },
+    deletePage(id: string) {
+      const doc = get().document;
+      if (doc.pages.length <= 1) return;
+      const pages = doc.pages.filter((pg) => pg.id !== id);
+      if (pages.length === doc.pages.length || pages.length === 0) return;
+      commitDoc({ ...doc, pages, currentPageId: pages[0].id }, true);
+      set({ selection: [] });
+    },
+    toggleGrid() {
+      const p = page();
+      commitPage({ ...p, grid: { ...p.grid, visible: !p.grid.visible } }, false);
+    },
+    toggleSnap() {
+      const p = page();
+      commitPage({ ...p, grid: { ...p.grid, snap: !p.grid.snap } }, false);
+    },
+    toggleGuides() {
+      const p = page();
+      commitPage({ ...p, guides: !p.guides }, false);
+    },
+
+    // View and tool: none of these touches the document or the unsaved mark.
+    zoomIn() {
+      setZoom(zoomInValue(get().zoom));
+    },
+    zoomOut() {
+      setZoom(zoomOutValue(get().zoom));
+    },
+    zoomActualSize() {
+      setZoom(1);
+    },
+    zoomToFit() {
+      const el = typeof document === "undefined" ? null : document.querySelector<HTMLElement>(".orvane-canvas");
+      if (!el) return;
+      const v = fitView(page(), el.clientWidth, el.clientHeight);
+      setZoom(v.zoom, v.pan);
+    },
+    setZoom,
+    setPan(pan: Point) {
+      set({ pan });
+    },
+    selectAll() {
+      set({ selection: selectAllIds(page()) });
+    },
+    setSelection(ids: string[]) {
+      set({ selection: ids });
+    },
+    setEditing(id: string | null) {
+      set({ editingId: id });
+    },
+    chooseTool(tool: Tool) {
+      set(tool === "shape" ? { tool } : { tool, activeStencilId: null });
+    },
+    setShapeKind(kind: ShapeKind) {
+      set({ shapeKind: kind });
+    },
+    /** A menu's insertion of a shape kind: that kind and the shape tool. */
+    insertShapeKind(kind: ShapeKind) {
+      set({ shapeKind: kind, tool: "shape" });
+    },
+    pickStencil(stencil: { id: string; kind: ShapeKind }) {
+      set({ activeStencilId: stencil.id, shapeKind: stencil.kind, tool: stencil.kind === "text" ? "text" : "shape" });
+    },
+    escape() {
+      set({ editingId: null, tool: "select", activeStencilId: null });
+    },
+    openContextMenu(at: Point) {
+      set({ contextMenuAt: at });
+    },
+    closeContextMenu() {
+      set({ contextMenuAt: null });
+    },
+
+    /** Puts another document in edit (new, template, open): history cleared, view reset. */
+    loadIntoEditor(doc: DiagramDocument, opts: LoadOptions) {
+      history.clear();
+      set({
+        document: doc,
+        fileName: opts.fileName,
+        path: opts.path,
+        dirty: !opts.fromFile,
+        selection: [],
+        editingId: null,
+        pan: INITIAL_PAN,
+        zoom: 1,
+      });
+    },
+    /** Replaces the document by its reloaded version from disk; the reload itself can be undone. */
+    replaceWithReloaded(doc: DiagramDocument) {
+      history.push(get().document);
+      set({ document: doc, dirty: false, selection: [], editingId: null });
+    },
+    setFile(fileName: string, path: string | null) {
+      set({ fileName, path });
+    },
+    markClean() {
+      set({ dirty: false });
+    },
+  };
+  return editor;
+}
+
+export type Editor = ReturnType<typeof makeEditor>;
+
+export interface EditorHandle {
+  state: WorkingState;
+  page: Page;
+  selectedObjects: DiagramObject[];
+  editor: Editor;
+  history: History;
+  get: () => WorkingState;
+}
+
+/** The working state as a React hook: one per EditorApp. */
+export function useWorkingState(): EditorHandle {
+  const store = useRef<WorkingState | null>(null);
+  if (store.current === null) store.current = initialWorkingState();
+  const historyRef = useRef<History | null>(null);
+  if (historyRef.current === null) historyRef.current = new History();
+  const [, bump] = useReducer((n: number) => n + 1, 0);
+
+  const { editor, get } = useMemo(() => {
+    const get = () => store.current!;
+    const set = (patch: Partial<WorkingState>) => {
+      const old = store.current!;
+      store.current = { ...old, ...patch };
+      // Every change of the zoom is stored at once.
+      if (patch.zoom !== undefined && patch.zoom !== old.zoom) writeJsonSetting(ZOOM_KEY, patch.zoom);
+      bump();
+    };
+    return { editor: makeEditor(get, set, historyRef.current!), get };
+  }, []);
+
+  // The zoom is written once at start as well.
+  useEffect(() => {
+    writeJsonSetting(ZOOM_KEY, store.current!.zoom);
+  }, []);
+
+  const state = store.current;
+  const page = useMemo(() => currentPage(state.document), [state.document]);
+  const selectedObjects = useMemo(() => selectedObjectsOf(page, state.selection), [page, state.selection]);
+  return { state, page, selectedObjects, editor, history: historyRef.current, get };
+}
