@@ -196,9 +196,15 @@ std::string replace_file_contents(const std::string& path, const std::uint8_t* d
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  // The folder takes no new file (read-only folder, no permission): the
-  // existing file may still be writable, so write it in place.
-  if (fd < 0) return write_in_place(target, data, size);
+  if (fd < 0) {
+    const int err = errno;
+    // The folder takes no new file (read-only folder, no permission): the
+    // existing file may still be writable, so write it in place. Other
+    // failures (no space, too many open files) leave an existing file alone;
+    // for a new file the direct attempt answers the system's own reason.
+    if (!exists || err == EACCES || err == EPERM || err == EROFS) return write_in_place(target, data, size);
+    return sys_error(err);
+  }
 
   auto discard = [&](int err) {
     if (fd >= 0) ::close(fd);
