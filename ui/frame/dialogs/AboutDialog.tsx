@@ -22,7 +22,7 @@ export function AboutDialog({ onClose }: AboutDialogProps) {
   }, [onClose]);
 
   return (
-    <DialogShell labelledBy={headingId} onBackdrop={onClose}>
+    <DialogShell labelledBy={headingId} onBackdrop={() => onClose()}>
       <img className="about-icon" src="/tqorvane-icon.png" width={48} height={48} alt="" />
       <h2 id={headingId} className="about-wordmark">
         <Wordmark name={PRODUCT_NAME} size="about" />
@@ -35,7 +35,7 @@ export function AboutDialog({ onClose }: AboutDialogProps) {
         {ABOUT_IDENTITY.website.text}
       </button>
       <div>
-        <button type="button" className="text-btn" onClick={onClose}>
+        <button type="button" className="text-btn" onClick={() => onClose()}>
           Close
         </button>
       </div>

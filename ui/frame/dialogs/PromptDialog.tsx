@@ -25,7 +25,7 @@ export function PromptDialog({ title, label, initialValue, confirmLabel = "OK", 
   }, []);
 
   return (
-    <DialogShell className="unsaved-dialog" labelledBy={headingId} onBackdrop={onCancel}>
+    <DialogShell className="unsaved-dialog" labelledBy={headingId} onBackdrop={() => onCancel()}>
       <h2 id={headingId}>{title}</h2>
       <label htmlFor={fieldId}>{label}</label>
       <input
@@ -45,7 +45,7 @@ export function PromptDialog({ title, label, initialValue, confirmLabel = "OK", 
         }}
       />
       <div className="unsaved-actions">
-        <button type="button" className="text-btn" onClick={onCancel}>
+        <button type="button" className="text-btn" onClick={() => onCancel()}>
           Cancel
         </button>
         <button type="button" className="primary-btn" onClick={() => onConfirm(value)}>

@@ -17,7 +17,7 @@ export interface RecentFilesDialogProps {
 export function RecentFilesDialog({ files, onOpen, onDismiss }: RecentFilesDialogProps) {
   const headingId = useId();
   return (
-    <DialogShell className="unsaved-dialog" labelledBy={headingId} onBackdrop={onDismiss}>
+    <DialogShell className="unsaved-dialog" labelledBy={headingId} onBackdrop={() => onDismiss()}>
       <h2 id={headingId}>Open Recent</h2>
       {files.length === 0 ? (
         <p>No recent files yet.</p>
@@ -34,7 +34,7 @@ export function RecentFilesDialog({ files, onOpen, onDismiss }: RecentFilesDialo
         </ul>
       )}
       <div className="unsaved-actions">
-        <button type="button" className="text-btn" onClick={onDismiss}>
+        <button type="button" className="text-btn" onClick={() => onDismiss()}>
           Close
         </button>
       </div>
