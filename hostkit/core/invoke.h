@@ -1,0 +1,40 @@
+// The request and answer types between the page's bridge and a command
+// handler. Plain C++: no toolkit types, so command tables can be tested alone.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace hostkit {
+
+// One call from the page: a command name and its arguments. Arguments are a
+// JSON value (normally an object); a page that passed an ArrayBuffer or a typed
+// array instead sends raw bytes, which the handler may refuse.
+struct InvokeRequest {
+  std::string name;
+  nlohmann::json args = nlohmann::json::object();
+  bool raw = false;
+  std::vector<unsigned char> raw_bytes;
+  std::string window_label;
+};
+
+// A handled call's answer: a JSON text (compact) or an error text that the
+// page receives as the plain rejection value.
+struct InvokeAnswer {
+  bool ok = true;
+  std::string text;  // JSON when ok, error text otherwise
+
+  static InvokeAnswer value(const std::string& json_text) { return {true, json_text}; }
+  static InvokeAnswer null() { return {true, "null"}; }
+  static InvokeAnswer error(std::string message) { return {false, std::move(message)}; }
+};
+
+// The framework's answer for a name that no handler knows.
+inline std::string command_not_found(const std::string& name) {
+  return "Command " + name + " not found";
+}
+
+}  // namespace hostkit

@@ -1,0 +1,80 @@
+// Internal state of a hostkit application (main thread only unless noted).
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostkit.h"
+
+namespace hostkit {
+
+extern const std::string_view bridge_js;
+
+struct WindowRec {
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  std::map<std::string, std::set<long>> listeners;  // the page's event listeners
+  int last_width = -1, last_height = -1, last_x = INT32_MIN, last_y = INT32_MIN;
+  bool load_done = false;
+};
+
+class AppImpl : public std::enable_shared_from_this<AppImpl> {
+ public:
+  AppConfig config;
+  AssetTable assets;
+  PermissionRegistry registry;
+  std::optional<PermissionTable> permissions;
+  std::map<std::string, OpHandler> ops;
+  InvokeHandler invoke_handler;
+  MenuEventHandler menu_handler;
+  RunEventHandler run_handler;
+  LaunchPaths launch_paths;
+
+  GtkApplication* gapp = nullptr;
+  WebKitWebContext* web_context = nullptr;
+  WebKitWebsiteDataManager* data_manager = nullptr;
+  std::vector<std::unique_ptr<WindowRec>> windows;
+  std::vector<std::string> argv;  // for a restart
+  bool automation = false;
+  bool exiting = false;
+  int exit_code = 0;
+  std::atomic<bool> alive{true};
+
+  std::string origin() const { return config.scheme + "://localhost"; }
+  bool own_page(WebKitWebView* view) const;
+
+  WindowRec* find(const std::string& label) const;
+  WindowRec* find(GtkWindow* window) const;
+
+  // Main thread only.
+  void emit_now(const std::string& event, const std::string& payload_json, WindowRec* only = nullptr);
+  bool request_exit(std::optional<int> code);
+  void finish_exit(int code);
+  void on_window_destroyed(WindowRec* rec);
+
+  void handle_message(WindowRec* rec, JSCValue* message, WebKitScriptMessageReply* reply);
+  void run_test_script(WindowRec* rec);
+
+  GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* accel, WindowRec* rec);
+  void predefined_action(PredefinedItem which, WindowRec* rec);
+};
+
+// Registers the framework's own operations (events, windows, web views, app).
+void register_core_ops(AppImpl& app);
+
+// Sends the answer for a bridge message and drops the reply.
+void answer_message(WebKitScriptMessageReply* reply, JSCContext* ctx, bool ok, const std::string& json_or_error);
+
+std::string json_text(const nlohmann::json& value);
+
+extern std::string g_test_script_path;
+
+}  // namespace hostkit

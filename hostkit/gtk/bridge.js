@@ -1,0 +1,104 @@
+// The page side of hostkit's bridge, injected before the page's own scripts.
+// `names` are the global names under which the bridge object is placed.
+(function (names) {
+  "use strict";
+  if (window.__HOSTKIT__) return;
+  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.hostkit;
+  if (!channel) return;
+
+  var listeners = new Map(); // event name -> Map(id -> handler)
+  var nextId = 1;
+
+  function errorText(e) {
+    if (typeof e === "string") return e;
+    if (e && typeof e.message === "string") return e.message;
+    return String(e);
+  }
+
+  function isBytes(value) {
+    return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  }
+
+  // Calls a command or a framework operation. Resolves with its JSON value;
+  // rejects with the error text itself (a string, not an Error).
+  function invoke(name, args) {
+    var message = { cmd: String(name) };
+    if (isBytes(args)) {
+      var view = args instanceof ArrayBuffer ? new Uint8Array(args)
+        : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+      message.raw = true;
+      message.bytes = Array.from(view);
+    } else {
+      message.args = args === undefined ? {} : args;
+    }
+    var text;
+    try {
+      text = JSON.stringify(message);
+    } catch (e) {
+      return Promise.reject(errorText(e));
+    }
+    return channel.postMessage(text).then(
+      function (answer) {
+        var parsed = JSON.parse(answer);
+        if (parsed.ok) return parsed.value;
+        throw parsed.error;
+      },
+      function (e) {
+        throw errorText(e);
+      }
+    );
+  }
+
+  function dispatch(event, payload) {
+    var handlers = listeners.get(event);
+    if (!handlers) return;
+    Array.from(handlers.entries()).forEach(function (entry) {
+      try {
+        entry[1]({ event: event, id: entry[0], payload: payload });
+      } catch (e) {
+        console.error(e);
+      }
+    });
+  }
+
+  // Registers a handler for an event and resolves with the function that
+  // releases it.
+  function listen(event, handler) {
+    if (typeof handler !== "function") return Promise.reject("listen needs a handler function");
+    var name = String(event);
+    var id = nextId++;
+    if (!listeners.has(name)) listeners.set(name, new Map());
+    listeners.get(name).set(id, handler);
+    var released = false;
+    function release() {
+      if (released) return;
+      released = true;
+      var handlers = listeners.get(name);
+      if (handlers) {
+        handlers.delete(id);
+        if (handlers.size === 0) listeners.delete(name);
+      }
+      invoke("plugin:event|unlisten", { event: name, id: id }).catch(function () {});
+    }
+    return invoke("plugin:event|listen", { event: name, id: id }).then(
+      function () {
+        return release;
+      },
+      function (e) {
+        var handlers = listeners.get(name);
+        if (handlers) handlers.delete(id);
+        throw e;
+      }
+    );
+  }
+
+  function emit(event, payload) {
+    return invoke("plugin:event|emit", { event: String(event), payload: payload === undefined ? null : payload });
+  }
+
+  var host = Object.freeze({ invoke: invoke, listen: listen, emit: emit, __dispatch: dispatch });
+  var all = ["__HOSTKIT__"].concat(names);
+  for (var i = 0; i < all.length; i++) {
+    Object.defineProperty(window, all[i], { value: host, enumerable: false, writable: false, configurable: false });
+  }
+})

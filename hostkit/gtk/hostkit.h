@@ -1,0 +1,232 @@
+// hostkit: a small desktop web-view framework on GTK 3 and WebKitGTK 4.1.
+//
+// An application describes itself with a Context (configuration, embedded
+// page assets, permission table), configures a Builder with plugins, a
+// command handler, a setup hook and a menu, builds an App and runs its event
+// loop. The page reaches the native side through a bridge object that is
+// injected before its own scripts run:
+//
+//   await window.__HOSTKIT__.invoke("name", {args})   -> value, or rejects with a text
+//   const release = await window.__HOSTKIT__.listen("event", ({event, payload}) => ...)
+//
+// Operations of the framework and its plugins are named "plugin:<part>|<op>"
+// and are allowed only when the permission table grants them to the window.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include "config.h"
+#include "invoke.h"
+
+namespace hostkit {
+
+// The exit code that marks an exit request as part of a restart.
+inline constexpr int kRestartExitCode = 2147483647;
+
+class AppImpl;
+
+// ---- Run events -------------------------------------------------------------
+
+class RunEvent {
+ public:
+  enum class Kind {
+    Ready,          // the application is built and the loop is about to run
+    ExitRequested,  // someone asks the application to end; may be held back
+    OpenFiles,      // the system asks to open files (a later launch, a file manager)
+    Exit,           // the loop has ended; the process ends next
+  };
+
+  Kind kind() const { return kind_; }
+  // ExitRequested: the code asked for; none when the last window was closed.
+  std::optional<int> exit_code() const { return code_; }
+  // OpenFiles: the files as URLs ("file:///...").
+  const std::vector<std::string>& urls() const { return urls_; }
+  // ExitRequested: keep the application running.
+  void prevent_exit() { prevented_ = true; }
+  bool exit_prevented() const { return prevented_; }
+
+  RunEvent(Kind kind, std::optional<int> code = std::nullopt, std::vector<std::string> urls = {})
+      : kind_(kind), code_(code), urls_(std::move(urls)) {}
+
+ private:
+  Kind kind_;
+  std::optional<int> code_;
+  std::vector<std::string> urls_;
+  bool prevented_ = false;
+};
+
+// ---- Application handle -----------------------------------------------------
+
+// A cheap, copyable reference to the running application. emit, exit and
+// restart may be called from any thread; the rest only on the main thread.
+class AppHandle {
+ public:
+  AppHandle() = default;
+  explicit AppHandle(std::shared_ptr<AppImpl> impl) : impl_(std::move(impl)) {}
+
+  // Sends an event with a JSON payload to every listener of every web view.
+  // Answers false when the application is gone.
+  bool emit(const std::string& event, const nlohmann::json& payload) const;
+  // Asks the application to end with a code: raises an exit request.
+  void exit(int code) const;
+  // Asks the application to restart: raises an exit request with the restart code.
+  void restart() const;
+
+  // The window with that label, or null.
+  GtkWindow* window(const std::string& label) const;
+  // The web views of the window with that label.
+  std::vector<WebKitWebView*> webviews(const std::string& label) const;
+  const AppConfig& config() const;
+
+  explicit operator bool() const { return impl_ != nullptr; }
+
+ private:
+  std::shared_ptr<AppImpl> impl_;
+};
+
+// ---- Menus ------------------------------------------------------------------
+
+enum class PredefinedItem { Cut, Copy, Paste, SelectAll, Undo, Redo, Minimize, Zoom, CloseWindow, Quit };
+
+struct MenuEntry {
+  enum class Kind { Item, Separator, Predefined };
+  Kind kind = Kind::Item;
+  std::string id;           // Item: the identifier sent to the menu-event handler
+  std::string label;        // Item, Predefined (empty: the standard label)
+  std::string accelerator;  // "CmdOrCtrl+Shift+S"; empty: none
+  PredefinedItem predefined = PredefinedItem::Cut;
+  bool enabled = true;
+};
+
+class Submenu {
+ public:
+  explicit Submenu(std::string title) : title_(std::move(title)) {}
+  Submenu& item(std::string id, std::string label, std::string accelerator = "");
+  Submenu& separator();
+  Submenu& predefined(PredefinedItem which, std::string label = "");
+
+  const std::string& title() const { return title_; }
+  const std::vector<MenuEntry>& entries() const { return entries_; }
+
+ private:
+  std::string title_;
+  std::vector<MenuEntry> entries_;
+};
+
+struct Menu {
+  std::vector<Submenu> submenus;
+  Menu& add(Submenu submenu) {
+    submenus.push_back(std::move(submenu));
+    return *this;
+  }
+};
+
+// A menu, or the error that stopped building it.
+struct MenuResult {
+  std::optional<Menu> menu;
+  std::string error;
+};
+
+// Turns "CmdOrCtrl+Shift+S" into GTK's "<Primary><Shift>s"; empty when the
+// text cannot be read.
+std::string accelerator_to_gtk(const std::string& accelerator);
+
+// ---- Plugins and framework operations ------------------------------------
+
+// One call of a framework or plugin operation from a page. Answer it exactly
+// once, now or later, on the main thread.
+class OpCall {
+ public:
+  virtual ~OpCall() = default;
+  virtual const std::string& name() const = 0;
+  virtual const nlohmann::json& args() const = 0;
+  virtual const std::string& window_label() const = 0;
+  virtual GtkWindow* window() const = 0;
+  virtual WebKitWebView* webview() const = 0;
+  virtual AppHandle app() const = 0;
+  // Whether the URL lies in the scope that the permission table grants with
+  // this operation.
+  virtual bool url_in_scope(const std::string& url) const = 0;
+  virtual void resolve(const nlohmann::json& value) = 0;
+  virtual void reject(const std::string& message) = 0;
+};
+
+using OpHandler = std::function<void(std::shared_ptr<OpCall>)>;
+
+struct Plugin {
+  std::string name;
+  std::vector<std::pair<std::string, OpHandler>> ops;  // full names: "plugin:opener|open_url"
+};
+
+namespace plugins {
+Plugin opener();
+Plugin dialog();
+Plugin updater();
+Plugin process();
+}  // namespace plugins
+
+// ---- Builder and application ---------------------------------------------
+
+class App;
+
+using InvokeHandler = std::function<std::optional<InvokeAnswer>(const InvokeRequest&)>;
+using SetupHook = std::function<std::string(App&)>;  // "" on success, else the error
+using MenuBuilder = std::function<MenuResult(AppHandle&)>;
+using MenuEventHandler = std::function<void(AppHandle&, const std::string& id)>;
+using RunEventHandler = std::function<void(AppHandle&, RunEvent&)>;
+// Paths that a later launch hands to the running instance.
+using LaunchPaths = std::function<std::vector<std::string>(int argc, char** argv)>;
+
+class Builder {
+ public:
+  Builder();
+  Builder& plugin(Plugin plugin);
+  Builder& invoke_handler(InvokeHandler handler);
+  Builder& setup(SetupHook hook);
+  Builder& menu(MenuBuilder builder);
+  Builder& on_menu_event(MenuEventHandler handler);
+  // How a later launch picks the paths it forwards to the running instance.
+  Builder& launch_paths(LaunchPaths picker);
+
+  // Creates the event loop, the menu and the windows, then runs the setup
+  // hook. Throws std::runtime_error when something cannot be created. A
+  // later launch of an application that is already running forwards its
+  // paths to that instance and ends the process here with status 0.
+  App build(Context context, int argc, char** argv);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+class App {
+ public:
+  AppHandle handle() const { return AppHandle(impl_); }
+  // Runs the event loop and ends the process when it stops. Never returns.
+  [[noreturn]] void run(RunEventHandler on_event);
+
+ private:
+  friend class Builder;
+  explicit App(std::shared_ptr<AppImpl> impl) : impl_(std::move(impl)) {}
+  std::shared_ptr<AppImpl> impl_;
+};
+
+// ---- Testing --------------------------------------------------------------
+
+// A script file run in the main window's page after each load, as the body
+// of an async function; its result decides the exit status (the text "ok"
+// ends the process with 0, anything else or a failure with 1). The script
+// also finds window.__hostkitTest with print(text) and closeWindow(). Only
+// for test executables.
+void set_test_script(const std::string& path);
+
+}  // namespace hostkit

@@ -1,0 +1,585 @@
+// The framework's own operations (events, windows, web views, application)
+// and its four plugins (opener, dialogs, updater, process control).
+#include <gio/gio.h>
+
+#include <cmath>
+
+#include "app_impl.h"
+
+namespace hostkit {
+
+namespace {
+
+using Call = std::shared_ptr<OpCall>;
+using json = nlohmann::json;
+
+// Plugins receive their options either as the arguments object or inside
+// its "options" member.
+const json& options_of(const Call& call) {
+  const json& a = call->args();
+  if (a.is_object() && a.contains("options") && a["options"].is_object()) return a["options"];
+  return a;
+}
+
+std::optional<std::string> text_arg(const json& a, const char* key) {
+  if (!a.is_object() || !a.contains(key) || !a[key].is_string()) return std::nullopt;
+  return a[key].get<std::string>();
+}
+
+std::optional<double> number_arg(const json& a, const char* key) {
+  if (!a.is_object() || !a.contains(key) || !a[key].is_number()) return std::nullopt;
+  double v = a[key].get<double>();
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Window sizes and positions arrive in logical pixels, or as
+// {"type": "Physical", ...} in physical pixels.
+std::optional<std::pair<double, double>> pair_arg(const Call& call, const char* a_key, const char* b_key,
+                                                  GtkWindow* window) {
+  json a = call->args();
+  for (const char* wrapper : {"value", "size", "position"}) {
+    if (a.is_object() && a.contains(wrapper) && a[wrapper].is_object()) a = a[wrapper];
+  }
+  auto x = number_arg(a, a_key);
+  auto y = number_arg(a, b_key);
+  if (!x || !y) return std::nullopt;
+  double scale = 1;
+  if (a.value("type", "") == "Physical" && window) scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  return std::make_pair(*x / scale, *y / scale);
+}
+
+void with_window(const Call& call, const std::function<void(GtkWindow*)>& body) {
+  GtkWindow* w = call->window();
+  if (!w) return call->reject("the window is gone");
+  body(w);
+}
+
+AppImpl& impl_of(AppImpl* app) { return *app; }
+
+// ---- Events ----------------------------------------------------------------
+
+void add_event_ops(AppImpl& app) {
+  AppImpl* self = &app;
+  app.ops["plugin:event|listen"] = [self](Call call) {
+    auto event = text_arg(call->args(), "event");
+    auto id = call->args().value("id", json());
+    if (!event || !id.is_number_integer()) return call->reject("listen needs an event name and a listener id");
+    if (auto* rec = self->find(call->window_label())) rec->listeners[*event].insert(id.get<long>());
+    call->resolve(id);
+  };
+  app.ops["plugin:event|unlisten"] = [self](Call call) {
+    auto event = text_arg(call->args(), "event");
+    auto id = call->args().value("id", json());
+    if (event && id.is_number_integer()) {
+      if (auto* rec = self->find(call->window_label())) {
+        auto it = rec->listeners.find(*event);
+        if (it != rec->listeners.end()) {
+          it->second.erase(id.get<long>());
+          if (it->second.empty()) rec->listeners.erase(it);
+        }
+      }
+    }
+    call->resolve(nullptr);
+  };
+  app.ops["plugin:event|emit"] = [self](Call call) {
+    auto event = text_arg(call->args(), "event");
+    if (!event) return call->reject("emit needs an event name");
+    self->emit_now(*event, json_text(call->args().value("payload", json())));
+    call->resolve(nullptr);
+  };
+  app.ops["plugin:event|emit_to"] = [self](Call call) {
+    auto event = text_arg(call->args(), "event");
+    auto target = text_arg(call->args(), "target");
+    if (!event || !target) return call->reject("emit_to needs a target label and an event name");
+    if (auto* rec = self->find(*target)) self->emit_now(*event, json_text(call->args().value("payload", json())), rec);
+    call->resolve(nullptr);
+  };
+}
+
+// ---- Windows ---------------------------------------------------------------
+
+void add_window_ops(AppImpl& app) {
+  AppImpl* self = &app;
+  auto& ops = app.ops;
+  auto scale_of = [](GtkWindow* w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w)); };
+
+  ops["plugin:window|inner_size"] = [scale_of](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      int width = 0, height = 0;
+      gtk_window_get_size(w, &width, &height);
+      int s = scale_of(w);
+      call->resolve({{"width", width * s}, {"height", height * s}});
+    });
+  };
+  ops["plugin:window|outer_size"] = [scale_of](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      GdkRectangle r{0, 0, 0, 0};
+      if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_get_frame_extents(g, &r);
+      int s = scale_of(w);
+      call->resolve({{"width", r.width * s}, {"height", r.height * s}});
+    });
+  };
+  ops["plugin:window|outer_position"] = [scale_of](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      GdkRectangle r{0, 0, 0, 0};
+      if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_get_frame_extents(g, &r);
+      int s = scale_of(w);
+      call->resolve({{"x", r.x * s}, {"y", r.y * s}});
+    });
+  };
+  ops["plugin:window|inner_position"] = [scale_of](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      int x = 0, y = 0;
+      if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_get_origin(g, &x, &y);
+      int s = scale_of(w);
+      call->resolve({{"x", x * s}, {"y", y * s}});
+    });
+  };
+  ops["plugin:window|scale_factor"] = [scale_of](Call call) {
+    with_window(call, [&](GtkWindow* w) { call->resolve(static_cast<double>(scale_of(w))); });
+  };
+  ops["plugin:window|is_maximized"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) { call->resolve(static_cast<bool>(gtk_window_is_maximized(w))); });
+  };
+  ops["plugin:window|is_visible"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) { call->resolve(static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w)))); });
+  };
+  ops["plugin:window|is_focused"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) { call->resolve(static_cast<bool>(gtk_window_is_active(w))); });
+  };
+  ops["plugin:window|is_resizable"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) { call->resolve(static_cast<bool>(gtk_window_get_resizable(w))); });
+  };
+  ops["plugin:window|is_decorated"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) { call->resolve(static_cast<bool>(gtk_window_get_decorated(w))); });
+  };
+  ops["plugin:window|title"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      const char* t = gtk_window_get_title(w);
+      call->resolve(t ? t : "");
+    });
+  };
+  ops["plugin:window|destroy"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      call->resolve(nullptr);
+      g_idle_add(
+          [](gpointer p) -> gboolean {
+            auto* ref = static_cast<GtkWidget*>(p);
+            gtk_widget_destroy(ref);
+            g_object_unref(ref);
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(w));
+    });
+  };
+  ops["plugin:window|close"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      call->resolve(nullptr);
+      gtk_window_close(w);
+    });
+  };
+  ops["plugin:window|set_title"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      auto title = text_arg(call->args(), "value");
+      if (!title) title = text_arg(call->args(), "title");
+      if (!title) return call->reject("set_title needs a title text");
+      gtk_window_set_title(w, title->c_str());
+      call->resolve(nullptr);
+    });
+  };
+  ops["plugin:window|set_size"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      auto size = pair_arg(call, "width", "height", w);
+      if (!size || size->first < 1 || size->second < 1) return call->reject("set_size needs a width and a height");
+      gtk_window_resize(w, static_cast<int>(std::lround(size->first)), static_cast<int>(std::lround(size->second)));
+      call->resolve(nullptr);
+    });
+  };
+  ops["plugin:window|set_position"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      auto pos = pair_arg(call, "x", "y", w);
+      if (!pos) return call->reject("set_position needs x and y");
+      gtk_window_move(w, static_cast<int>(std::lround(pos->first)), static_cast<int>(std::lround(pos->second)));
+      call->resolve(nullptr);
+    });
+  };
+  ops["plugin:window|start_dragging"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+      GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+      GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+      int x = 0, y = 0;
+      if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+      gtk_window_begin_move_drag(w, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+      call->resolve(nullptr);
+    });
+  };
+  ops["plugin:window|toggle_maximize"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
+      else gtk_window_maximize(w);
+      call->resolve(nullptr);
+    });
+  };
+  auto simple = [&](const char* name, void (*fn)(GtkWindow*)) {
+    ops[std::string("plugin:window|") + name] = [fn](Call call) {
+      with_window(call, [&](GtkWindow* w) {
+        fn(w);
+        call->resolve(nullptr);
+      });
+    };
+  };
+  simple("minimize", gtk_window_iconify);
+  simple("unminimize", gtk_window_deiconify);
+  simple("maximize", gtk_window_maximize);
+  simple("unmaximize", gtk_window_unmaximize);
+  simple("show", [](GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); });
+  simple("hide", [](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); });
+  simple("set_focus", gtk_window_present);
+  simple("center", [](GtkWindow* w) {
+    int width = 0, height = 0;
+    gtk_window_get_size(w, &width, &height);
+    GdkRectangle area{0, 0, 0, 0};
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor) gdk_monitor_get_workarea(monitor, &area);
+    gtk_window_move(w, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  });
+  ops["plugin:window|set_fullscreen"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      if (call->args().value("value", false)) gtk_window_fullscreen(w);
+      else gtk_window_unfullscreen(w);
+      call->resolve(nullptr);
+    });
+  };
+  ops["plugin:window|set_resizable"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      gtk_window_set_resizable(w, call->args().value("value", true));
+      call->resolve(nullptr);
+    });
+  };
+  ops["plugin:window|set_decorations"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      gtk_window_set_decorated(w, call->args().value("value", true));
+      call->resolve(nullptr);
+    });
+  };
+  ops["plugin:window|set_always_on_top"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      gtk_window_set_keep_above(w, call->args().value("value", false));
+      call->resolve(nullptr);
+    });
+  };
+  (void)self;
+}
+
+// ---- Web views and the application -------------------------------------------
+
+void add_webview_ops(AppImpl& app) {
+  AppImpl* self = &app;
+  app.ops["plugin:webview|url"] = [](Call call) {
+    WebKitWebView* v = call->webview();
+    const char* uri = v ? webkit_web_view_get_uri(v) : nullptr;
+    call->resolve(uri ? json(uri) : json(nullptr));
+  };
+  app.ops["plugin:webview|print"] = [](Call call) {
+    // The print dialog runs its own loop; start it after this message.
+    auto* held = new Call(call);
+    g_idle_add(
+        [](gpointer p) -> gboolean {
+          std::unique_ptr<Call> c(static_cast<Call*>(p));
+          WebKitWebView* view = (*c)->webview();
+          GtkWindow* window = (*c)->window();
+          if (!view) {
+            (*c)->reject("the web view is gone");
+            return G_SOURCE_REMOVE;
+          }
+          WebKitPrintOperation* op = webkit_print_operation_new(view);
+          auto* failed = new std::string;
+          g_signal_connect_data(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* e, gpointer d) {
+                                  *static_cast<std::string*>(d) = e ? e->message : "printing failed";
+                                }),
+                                failed, [](gpointer d, GClosure*) { delete static_cast<std::string*>(d); },
+                                GConnectFlags(0));
+          webkit_print_operation_run_dialog(op, window);
+          std::string error = *failed;
+          g_object_unref(op);
+          if (error.empty()) (*c)->resolve(nullptr);
+          else (*c)->reject(error);
+          return G_SOURCE_REMOVE;
+        },
+        held);
+  };
+  auto refuse = [](const char* what) {
+    return [what](Call call) { call->reject(std::string(what) + " is not supported"); };
+  };
+  app.ops["plugin:webview|create_webview"] = refuse("creating web views");
+  app.ops["plugin:webview|webview_close"] = refuse("closing web views");
+  app.ops["plugin:webview|set_webview_zoom"] = [](Call call) {
+    auto zoom = number_arg(call->args(), "value");
+    WebKitWebView* v = call->webview();
+    if (!zoom || !v || *zoom <= 0) return call->reject("set_webview_zoom needs a positive value");
+    webkit_web_view_set_zoom_level(v, *zoom);
+    call->resolve(nullptr);
+  };
+  app.ops["plugin:webview|clear_all_browsing_data"] = [self](Call call) {
+    auto* held = new Call(call);
+    webkit_website_data_manager_clear(
+        self->data_manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+        [](GObject* o, GAsyncResult* r, gpointer p) {
+          std::unique_ptr<Call> c(static_cast<Call*>(p));
+          GError* e = nullptr;
+          webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(o), r, &e);
+          if (e) {
+            (*c)->reject(e->message);
+            g_error_free(e);
+          } else {
+            (*c)->resolve(nullptr);
+          }
+        },
+        held);
+  };
+  app.ops["plugin:app|version"] = [self](Call call) { call->resolve(self->config.version); };
+  app.ops["plugin:app|name"] = [self](Call call) { call->resolve(self->config.product_name); };
+  app.ops["plugin:app|identifier"] = [self](Call call) { call->resolve(self->config.identifier); };
+}
+
+// ---- Dialogs -------------------------------------------------------------------
+
+void add_filters(GtkFileChooser* chooser, const json& opts) {
+  if (!opts.contains("filters") || !opts["filters"].is_array()) return;
+  for (const auto& f : opts["filters"]) {
+    if (!f.is_object()) continue;
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.value("name", "").c_str());
+    if (f.contains("extensions") && f["extensions"].is_array()) {
+      for (const auto& e : f["extensions"]) {
+        if (!e.is_string()) continue;
+        std::string ext = e.get<std::string>();
+        if (ext == "*") {
+          gtk_file_filter_add_pattern(filter, "*");
+        } else {
+          // Case-insensitive pattern: "*.[tT][qQ]..."
+          std::string pattern = "*.";
+          for (unsigned char ch : ext) {
+            if (g_ascii_isalpha(ch)) {
+              pattern += '[';
+              pattern += static_cast<char>(g_ascii_tolower(ch));
+              pattern += static_cast<char>(g_ascii_toupper(ch));
+              pattern += ']';
+            } else if (ch == '*' || ch == '?' || ch == '[') {
+              pattern += '[';
+              pattern += static_cast<char>(ch);
+              pattern += ']';
+            } else {
+              pattern += static_cast<char>(ch);
+            }
+          }
+          gtk_file_filter_add_pattern(filter, pattern.c_str());
+        }
+      }
+    }
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+}
+
+struct DialogJob {
+  Call call;
+  bool multiple = false;
+};
+
+void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
+  json answer = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    if (job->multiple) {
+      answer = json::array();
+      GSList* files = gtk_file_chooser_get_filenames(chooser);
+      for (GSList* l = files; l; l = l->next) {
+        answer.push_back(static_cast<char*>(l->data));
+        g_free(l->data);
+      }
+      g_slist_free(files);
+    } else if (char* name = gtk_file_chooser_get_filename(chooser)) {
+      answer = name;
+      g_free(name);
+    }
+  }
+  job->call->resolve(answer);
+  g_object_unref(dialog);
+}
+
+void run_chooser(Call call, bool save) {
+  const json& opts = options_of(call);
+  bool directory = !save && opts.value("directory", false);
+  bool multiple = !save && opts.value("multiple", false);
+  GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                     : (directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
+  auto title = text_arg(opts, "title");
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title ? title->c_str() : (save ? "Save" : "Open"),
+                                                             call->window(), action, save ? "_Save" : "_Open",
+                                                             "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, multiple);
+  if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (!directory) add_filters(chooser, opts);
+  if (auto def = text_arg(opts, "defaultPath"); def && !def->empty()) {
+    char* dir = g_path_get_dirname(def->c_str());
+    char* base = g_path_get_basename(def->c_str());
+    bool has_dir = def->find('/') != std::string::npos;
+    if (has_dir && g_file_test(def->c_str(), G_FILE_TEST_IS_DIR)) {
+      gtk_file_chooser_set_current_folder(chooser, def->c_str());
+    } else {
+      if (has_dir && g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
+      if (save) gtk_file_chooser_set_current_name(chooser, base);
+      else if (has_dir && g_file_test(def->c_str(), G_FILE_TEST_EXISTS)) gtk_file_chooser_set_filename(chooser, def->c_str());
+    }
+    g_free(dir);
+    g_free(base);
+  }
+  auto* job = new DialogJob{call, multiple};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), job);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void run_message(Call call, GtkButtonsType buttons) {
+  const json& opts = options_of(call);
+  std::string message = text_arg(opts, "message").value_or(text_arg(call->args(), "message").value_or(""));
+  std::string kind = text_arg(opts, "kind").value_or("info");
+  GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
+  if (buttons != GTK_BUTTONS_OK && kind == "info") type = GTK_MESSAGE_QUESTION;
+  GtkWidget* dialog = gtk_message_dialog_new(call->window(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+                                             buttons, "%s", message.c_str());
+  if (auto title = text_arg(opts, "title")) gtk_window_set_title(GTK_WINDOW(dialog), title->c_str());
+  auto* held = new Call(call);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer p) {
+                     std::unique_ptr<Call> c(static_cast<Call*>(p));
+                     (*c)->resolve(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                   }),
+                   held);
+  gtk_widget_show(dialog);
+}
+
+// ---- Opener --------------------------------------------------------------------
+
+void launch_uri(Call call, const std::string& uri) {
+  auto* held = new Call(call);
+  g_app_info_launch_default_for_uri_async(
+      uri.c_str(), nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer p) {
+        std::unique_ptr<Call> c(static_cast<Call*>(p));
+        GError* e = nullptr;
+        if (g_app_info_launch_default_for_uri_finish(result, &e)) {
+          (*c)->resolve(nullptr);
+        } else {
+          (*c)->reject(e ? e->message : "cannot open");
+          if (e) g_error_free(e);
+        }
+      },
+      held);
+}
+
+}  // namespace
+
+void register_core_ops(AppImpl& app) {
+  add_event_ops(app);
+  add_window_ops(app);
+  add_webview_ops(app);
+  (void)impl_of;
+}
+
+namespace plugins {
+
+Plugin opener() {
+  Plugin p{"opener", {}};
+  p.ops.emplace_back("plugin:opener|open_url", [](Call call) {
+    auto url = text_arg(call->args(), "url");
+    if (!url) return call->reject("open_url needs a url text");
+    if (!call->url_in_scope(*url)) return call->reject("Not allowed to open url " + *url);
+    launch_uri(call, *url);
+  });
+  p.ops.emplace_back("plugin:opener|open_path", [](Call call) {
+    auto path = text_arg(call->args(), "path");
+    if (!path || !g_path_is_absolute(path->c_str())) return call->reject("open_path needs an absolute path");
+    char* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+    if (!uri) return call->reject("cannot open " + *path);
+    std::string u = uri;
+    g_free(uri);
+    launch_uri(call, u);
+  });
+  p.ops.emplace_back("plugin:opener|reveal_item_in_dir", [](Call call) {
+    auto path = text_arg(call->args(), "path");
+    if (!path || !g_path_is_absolute(path->c_str())) return call->reject("reveal_item_in_dir needs an absolute path");
+    if (!g_file_test(path->c_str(), G_FILE_TEST_EXISTS)) return call->reject("no such file: " + *path);
+    char* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+    std::string item = uri ? uri : "";
+    g_free(uri);
+    // Ask the file manager to show the item selected; without one, open the folder.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    bool shown = false;
+    if (bus) {
+      const char* items[] = {item.c_str(), nullptr};
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+          "ShowItems", g_variant_new("(^ass)", items, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 3000, nullptr,
+          nullptr);
+      if (reply) {
+        shown = true;
+        g_variant_unref(reply);
+      }
+      g_object_unref(bus);
+    }
+    if (shown) return call->resolve(nullptr);
+    char* dir = g_path_get_dirname(path->c_str());
+    char* dir_uri = g_filename_to_uri(dir, nullptr, nullptr);
+    std::string d = dir_uri ? dir_uri : "";
+    g_free(dir);
+    g_free(dir_uri);
+    launch_uri(call, d);
+  });
+  return p;
+}
+
+Plugin dialog() {
+  Plugin p{"dialog", {}};
+  p.ops.emplace_back("plugin:dialog|open", [](Call call) { run_chooser(call, false); });
+  p.ops.emplace_back("plugin:dialog|save", [](Call call) { run_chooser(call, true); });
+  p.ops.emplace_back("plugin:dialog|message", [](Call call) { run_message(call, GTK_BUTTONS_OK); });
+  p.ops.emplace_back("plugin:dialog|ask", [](Call call) { run_message(call, GTK_BUTTONS_YES_NO); });
+  p.ops.emplace_back("plugin:dialog|confirm", [](Call call) { run_message(call, GTK_BUTTONS_OK_CANCEL); });
+  return p;
+}
+
+Plugin updater() {
+  Plugin p{"updater", {}};
+  for (const char* op : {"check", "download", "install", "download_and_install"}) {
+    p.ops.emplace_back(std::string("plugin:updater|") + op,
+                       [](Call call) { call->reject("updates are not available in this build"); });
+  }
+  return p;
+}
+
+Plugin process() {
+  Plugin p{"process", {}};
+  p.ops.emplace_back("plugin:process|exit", [](Call call) {
+    int code = 0;
+    const json& a = call->args();
+    if (a.is_object() && a.contains("code") && a["code"].is_number_integer()) code = a["code"].get<int>();
+    call->resolve(nullptr);
+    call->app().exit(code);
+  });
+  p.ops.emplace_back("plugin:process|restart", [](Call call) {
+    call->resolve(nullptr);
+    call->app().restart();
+  });
+  return p;
+}
+
+}  // namespace plugins
+
+}  // namespace hostkit

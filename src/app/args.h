@@ -1,0 +1,40 @@
+// Taking a command's arguments out of its request, with the argument-error
+// texts that the page receives when one is missing or of the wrong type.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "invoke.h"
+
+namespace tq {
+
+class CommandArgs {
+ public:
+  CommandArgs(const hostkit::InvokeRequest& request) : request_(request) {}
+
+  // Each answers the value, or nothing after recording the argument error.
+  std::optional<std::string> text(const char* key);
+  std::optional<bool> boolean(const char* key);
+  std::optional<std::vector<std::uint8_t>> bytes(const char* key);
+
+  // The first argument error met.
+  const std::string& error() const { return error_; }
+
+ private:
+  const nlohmann::json* lookup(const char* key);
+  void fail(const char* key, const std::string& reason);
+  const hostkit::InvokeRequest& request_;
+  std::string error_;
+};
+
+// How the JSON reader names a value in its type errors: "boolean `true`",
+// "string \"yes\"", "integer `5`", "floating point `1.5`", "unit value",
+// "sequence", "map".
+std::string describe_json_value(const nlohmann::json& value);
+
+}  // namespace tq
