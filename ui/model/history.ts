@@ -1,11 +1,19 @@
 // Undo and redo as whole-document snapshots.
 //
-// Each snapshot is a deep copy taken when it entered the history, so nothing done
-// to the document in edit afterwards can reach it. Two documents count as the same
-// state when their compact JSON texts are equal; the text of the newest undo step
-// is kept so that a push serialises only the state it is given.
+// Two documents count as the same state when their compact JSON texts are equal.
+// The texts are not built: `sameJson` walks both values and answers exactly what
+// comparing their texts would, skipping every record the two documents share, so
+// a push after an ordinary edit costs time in proportion to what the edit changed.
+//
+// Snapshots are the document values themselves, not deep copies. Documents are
+// immutable in use (every edit builds new containers and shares the records it
+// did not change), so a snapshot cannot be reached by later edits, and sharing
+// keeps both the cost of a push and the memory of 80 steps proportional to what
+// changed rather than to the size of the document. Development and test builds
+// freeze every document that enters the history, so code that changes a record
+// in place, which would corrupt an undo step, fails loudly there.
 
-import { deepCopy, type DiagramDocument } from "./document";
+import type { DiagramDocument } from "./document";
 
 /** The most undo steps kept; the oldest is dropped beyond it. */
 export const HISTORY_LIMIT = 80;
@@ -15,26 +23,20 @@ export class History {
   private past: DiagramDocument[] = [];
   /** Redo steps; the last is what the next redo restores. */
   private future: DiagramDocument[] = [];
-  /** JSON text of the last element of `past`, or null when `past` is empty. */
-  private last: string | null = null;
-
   /** Records the document as it stands before an edit, unless it is already the newest step. */
   push(state: DiagramDocument): void {
-    const text = JSON.stringify(state);
-    if (this.past.length > 0 && text === this.last) return;
-    this.past.push(deepCopy(state));
+    const newest = this.past[this.past.length - 1];
+    if (newest !== undefined && sameJson(state, newest)) return;
+    this.past.push(keep(state));
     if (this.past.length > HISTORY_LIMIT) this.past.shift();
     this.future = [];
-    this.last = text;
   }
 
   /** Moves one step back: returns the document to show, or null when there is no undo step. */
   undo(current: DiagramDocument): DiagramDocument | null {
     const step = this.past.pop();
     if (step === undefined) return null;
-    this.future.push(deepCopy(current));
-    const newest = this.past[this.past.length - 1];
-    this.last = newest === undefined ? null : JSON.stringify(newest);
+    this.future.push(keep(current));
     return step;
   }
 
@@ -42,8 +44,7 @@ export class History {
   redo(current: DiagramDocument): DiagramDocument | null {
     const step = this.future.pop();
     if (step === undefined) return null;
-    this.past.push(deepCopy(current));
-    this.last = JSON.stringify(current);
+    this.past.push(keep(current));
     return step;
   }
 
@@ -59,6 +60,115 @@ export class History {
   clear(): void {
     this.past = [];
     this.future = [];
-    this.last = null;
+  }
+}
+
+/** The document as a snapshot; frozen in development and test builds. */
+function keep(doc: DiagramDocument): DiagramDocument {
+  if (import.meta.env.DEV) deepFreeze(doc);
+  return doc;
+}
+
+/**
+ * Freezes a value and everything below it. Children are frozen before their
+ * container, so a frozen container marks a finished subtree: records shared with
+ * an earlier snapshot are skipped and each push visits only what is new.
+ */
+export function deepFreeze(value: unknown): void {
+  if (typeof value !== "object" || value === null || Object.isFrozen(value)) return;
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) deepFreeze(value[i]);
+  } else {
+    const record = value as Record<string, unknown>;
+    for (const key in record) deepFreeze(record[key]);
+  }
+  Object.freeze(value);
+}
+
+// ---------------------------------------------------------------------------
+// JSON-text equality without the texts
+
+const NULL = 0; // null, or a number that is not finite (written as null)
+const SKIP = 1; // undefined, a function or a symbol (no key in an object, null in an array)
+const NUMBER = 2;
+const STRING = 3;
+const BOOLEAN = 4;
+const ARRAY = 5;
+const OBJECT = 6;
+const OTHER = 7; // anything whose text is best left to JSON.stringify itself
+
+function jsonKind(value: unknown): number {
+  switch (typeof value) {
+    case "number":
+      return Number.isFinite(value) ? NUMBER : NULL;
+    case "string":
+      return STRING;
+    case "boolean":
+      return BOOLEAN;
+    case "undefined":
+    case "function":
+    case "symbol":
+      return SKIP;
+    case "object": {
+      if (value === null) return NULL;
+      if (Array.isArray(value)) return ARRAY;
+      const proto = Object.getPrototypeOf(value);
+      if ((proto === Object.prototype || proto === null) && typeof (value as { toJSON?: unknown }).toJSON !== "function") {
+        return OBJECT;
+      }
+      return OTHER;
+    }
+    default:
+      return OTHER;
+  }
+}
+
+/** True exactly when JSON.stringify(a) === JSON.stringify(b); values that are the same object are not walked. */
+export function sameJson(a: unknown, b: unknown): boolean {
+  return same(a, b, false);
+}
+
+function same(a: unknown, b: unknown, inArray: boolean): boolean {
+  if (a === b) return true;
+  let ka = jsonKind(a);
+  let kb = jsonKind(b);
+  if (ka === OTHER || kb === OTHER) return JSON.stringify(a) === JSON.stringify(b);
+  if (inArray) {
+    if (ka === SKIP) ka = NULL;
+    if (kb === SKIP) kb = NULL;
+  }
+  if (ka !== kb) return false;
+  switch (ka) {
+    case NULL:
+    case SKIP:
+      return true;
+    case ARRAY: {
+      const x = a as unknown[];
+      const y = b as unknown[];
+      if (x.length !== y.length) return false;
+      for (let i = 0; i < x.length; i++) if (!same(x[i], y[i], true)) return false;
+      return true;
+    }
+    case OBJECT:
+      return sameFields(a as Record<string, unknown>, b as Record<string, unknown>);
+    default:
+      // Numbers, texts and booleans that are not === differ (0 and -0 are ===).
+      return false;
+  }
+}
+
+/** The written keys (those whose values are not skipped) agree in order and value. */
+function sameFields(a: Record<string, unknown>, b: Record<string, unknown>): boolean {
+  const keysA = Object.keys(a);
+  const keysB = Object.keys(b);
+  let i = 0;
+  let j = 0;
+  for (;;) {
+    while (i < keysA.length && jsonKind(a[keysA[i]]) === SKIP) i++;
+    while (j < keysB.length && jsonKind(b[keysB[j]]) === SKIP) j++;
+    if (i === keysA.length || j === keysB.length) return i === keysA.length && j === keysB.length;
+    if (keysA[i] !== keysB[j] || !same(a[keysA[i]], b[keysB[j]], false)) return false;
+    i++;
+    j++;
   }
 }
