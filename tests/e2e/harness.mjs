@@ -122,3 +122,68 @@ export function currentObjects(page) {
     return JSON.parse(JSON.stringify(pg.layers.flatMap((l) => l.objects)));
   });
 }
+
+const SHAPE_STYLE = {
+  fill: "#eef3fb",
+  stroke: "#16397a",
+  strokeWidth: 1.75,
+  fontFamily: "system-ui, 'Segoe UI', sans-serif",
+  fontSize: 13,
+  fontWeight: 500,
+  fontStyle: "normal",
+  color: "#12233f",
+  align: "center",
+};
+const CONNECTOR_STYLE = { stroke: "#16397a", strokeWidth: 1.75, fontFamily: "system-ui, 'Segoe UI', sans-serif", fontSize: 12, color: "#12233f" };
+
+/** A shape record with the model's defaults. */
+export function shapeRecord(id, x, y, w = 140, h = 64, extra = {}) {
+  return { type: "shape", id, kind: "rect", x, y, w, h, rotation: 0, text: "", style: { ...SHAPE_STYLE }, ...extra };
+}
+
+/** A connector record with the model's defaults. */
+export function connectorRecord(id, from, to, kind = "elbow") {
+  return {
+    type: "connector",
+    id,
+    kind,
+    from: { shapeId: from, port: "auto" },
+    to: { shapeId: to, port: "auto" },
+    startArrow: "none",
+    endArrow: "arrow",
+    label: "",
+    style: { ...CONNECTOR_STYLE },
+  };
+}
+
+/** A one-page, one-layer document holding the objects. */
+export function documentOf(objects, { width = 1600, height = 1100, grid = { size: 16, visible: true, snap: true }, guides = true } = {}) {
+  return {
+    format: "tqorvane",
+    version: 1,
+    appVersion: "0.1.4",
+    pages: [
+      {
+        id: "p_test",
+        name: "Page 1",
+        width,
+        height,
+        background: "#f7f4ee",
+        grid,
+        guides,
+        layers: [{ id: "l_test", name: "Layer 1", visible: true, locked: false, objects }],
+      },
+    ],
+    currentPageId: "p_test",
+  };
+}
+
+/** Puts a document in edit as if it had been opened from a file. */
+export function loadDocument(page, doc) {
+  return page.evaluate((d) => window.__tqTest.load(d), doc);
+}
+
+/** Runs a menu command as if chosen in the native menu. */
+export function menu(page, id) {
+  return page.evaluate((m) => window.__tqTest.menu(m), id);
+}
