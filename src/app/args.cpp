@@ -32,15 +32,37 @@ std::string debug_quoted(const std::string& s) {
   return out + "\"";
 }
 
-// A double in plain decimal notation, shortest form, with ".0" added to
-// whole numbers.
+// A double in plain decimal notation with the fewest digits that read back
+// as the same value, with ".0" added to whole numbers.
 std::string float_text(double v) {
   if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v < 0 ? "-inf" : "inf");
-  char buf[512];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  std::string s = ec == std::errc() ? std::string(buf, end) : std::to_string(v);
-  if (s.find('.') == std::string::npos) s += ".0";
-  return s;
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  if (ec != std::errc()) return std::to_string(v);
+  std::string sci(buf, end);  // "-1.2345e+03"
+  std::string sign;
+  if (sci[0] == '-') {
+    sign = "-";
+    sci.erase(0, 1);
+  }
+  auto e = sci.find('e');
+  std::string mantissa = sci.substr(0, e);
+  int exponent = std::stoi(sci.substr(e + 1));
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  // The value is 0.digits × 10^(exponent + 1).
+  int point = exponent + 1;
+  std::string out;
+  if (point <= 0) {
+    out = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
+  } else {
+    out = digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return sign + out;
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// The command table: argument errors, names that match no command, the
+// process flags.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "args.h"
+#include "commands.h"
+
+namespace {
+
+using nlohmann::json;
+
+hostkit::InvokeRequest request(const std::string& name, json args) {
+  hostkit::InvokeRequest r;
+  r.name = name;
+  r.args = std::move(args);
+  return r;
+}
+
+std::string answer_error(const hostkit::InvokeRequest& r) {
+  auto a = tq::handle_invoke(r);
+  if (!a) return "<not handled>";
+  if (a->ok) return "<ok " + a->text + ">";
+  return a->text;
+}
+
+struct ArgCase {
+  const char* command;
+  const char* args;  // JSON
+  const char* error;
+};
+
+class ArgumentErrors : public ::testing::TestWithParam<ArgCase> {};
+
+TEST_P(ArgumentErrors, AreAnsweredBeforeTheBodyRuns) {
+  const auto& c = GetParam();
+  EXPECT_EQ(answer_error(request(c.command, json::parse(c.args))), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentErrors,
+    ::testing::Values(
+        ArgCase{"read_file_bytes", "{}",
+                "invalid args `path` for command `read_file_bytes`: command read_file_bytes missing required key path"},
+        ArgCase{"set_document_dirty", R"({"dirty":"yes"})",
+                "invalid args `dirty` for command `set_document_dirty`: invalid type: string \"yes\", expected a "
+                "boolean"},
+        ArgCase{"set_document_dirty", R"({"dirty":1})",
+                "invalid args `dirty` for command `set_document_dirty`: invalid type: integer `1`, expected a "
+                "boolean"},
+        ArgCase{"set_document_dirty", R"({"dirty":null})",
+                "invalid args `dirty` for command `set_document_dirty`: invalid type: unit value, expected a boolean"},
+        ArgCase{"set_document_dirty", "{}",
+                "invalid args `dirty` for command `set_document_dirty`: command set_document_dirty missing required "
+                "key dirty"},
+        ArgCase{"file_stat", R"({"path":5})",
+                "invalid args `path` for command `file_stat`: invalid type: integer `5`, expected a string"},
+        ArgCase{"file_stat", R"({"path":["a"]})",
+                "invalid args `path` for command `file_stat`: invalid type: sequence, expected a string"},
+        ArgCase{"app_data_file", R"({"name":{"a":1}})",
+                "invalid args `name` for command `app_data_file`: invalid type: map, expected a string"},
+        ArgCase{"add_recent_file", R"({"path":true})",
+                "invalid args `path` for command `add_recent_file`: invalid type: boolean `true`, expected a string"},
+        ArgCase{"read_file_if_exists", R"({"path":"a\"b\\c\nd"})", "<ok null>"},
+        ArgCase{"remove_file_quiet", R"({"path":-2.5})",
+                "invalid args `path` for command `remove_file_quiet`: invalid type: floating point `-2.5`, expected "
+                "a string"},
+        // write_file_bytes takes path first, then contents.
+        ArgCase{"write_file_bytes", R"({"path":"/nonexistent-dir/x"})",
+                "invalid args `contents` for command `write_file_bytes`: command write_file_bytes missing required "
+                "key contents"},
+        ArgCase{"write_file_bytes", R"({"contents":"bad"})",
+                "invalid args `path` for command `write_file_bytes`: command write_file_bytes missing required key "
+                "path"},
+        ArgCase{"write_file_bytes", R"({"path":"/nonexistent-dir/x","contents":"abc"})",
+                "invalid args `contents` for command `write_file_bytes`: invalid type: string \"abc\", expected a "
+                "sequence"},
+        ArgCase{"write_file_bytes", R"({"path":"/nonexistent-dir/x","contents":[1,256]})",
+                "invalid args `contents` for command `write_file_bytes`: invalid value: integer `256`, expected u8"},
+        ArgCase{"write_file_bytes", R"({"path":"/nonexistent-dir/x","contents":[-1]})",
+                "invalid args `contents` for command `write_file_bytes`: invalid value: integer `-1`, expected u8"},
+        ArgCase{"write_file_bytes", R"({"path":"/nonexistent-dir/x","contents":[1.5]})",
+                "invalid args `contents` for command `write_file_bytes`: invalid type: floating point `1.5`, "
+                "expected u8"},
+        ArgCase{"write_file_bytes", R"({"path":"/nonexistent-dir/x","contents":[2.0]})",
+                "invalid args `contents` for command `write_file_bytes`: invalid type: floating point `2.0`, "
+                "expected u8"},
+        ArgCase{"write_file_bytes", R"({"path":"/nonexistent-dir/x","contents":["7"]})",
+                "invalid args `contents` for command `write_file_bytes`: invalid type: string \"7\", expected u8"},
+        ArgCase{"write_file_bytes", R"({"path":"/nonexistent-dir/x","contents":[null]})",
+                "invalid args `contents` for command `write_file_bytes`: invalid type: unit value, expected u8"},
+        // Arguments that are not an object lack every key.
+        ArgCase{"read_file_bytes", "[\"/etc/hostname\"]",
+                "invalid args `path` for command `read_file_bytes`: command read_file_bytes missing required key path"},
+        ArgCase{"set_document_dirty", "true",
+                "invalid args `dirty` for command `set_document_dirty`: command set_document_dirty missing required "
+                "key dirty"},
+        ArgCase{"add_recent_file", "null",
+                "invalid args `path` for command `add_recent_file`: command add_recent_file missing required key "
+                "path"}),
+    [](const ::testing::TestParamInfo<ArgCase>& info) {
+      return std::string(info.param.command) + "_" + std::to_string(info.index);
+    });
+
+TEST(ArgumentErrors, RawBytesPayloadIsRefused) {
+  hostkit::InvokeRequest r = request("read_file_bytes", json());
+  r.raw = true;
+  r.raw_bytes = {1, 2, 3};
+  EXPECT_EQ(answer_error(r),
+            "invalid args `path` for command `read_file_bytes`: command read_file_bytes expected a value for key "
+            "path but the IPC call used a bytes payload");
+}
+
+TEST(ArgumentErrors, MistypedDirtyLeavesTheFlagAlone) {
+  tq::document_dirty = true;
+  tq::handle_invoke(request("set_document_dirty", json{{"dirty", "no"}}));
+  EXPECT_TRUE(tq::document_dirty);
+  tq::handle_invoke(request("set_document_dirty", json::object()));
+  EXPECT_TRUE(tq::document_dirty);
+  tq::handle_invoke(request("set_document_dirty", json{{"dirty", false}}));
+  EXPECT_FALSE(tq::document_dirty);
+}
+
+TEST(ArgumentErrors, BadContentsWriteNothing) {
+  auto dir = std::filesystem::temp_directory_path() / ("tq-args-" + std::to_string(::getpid()));
+  auto file = dir / "sub" / "x.bin";
+  std::string error = answer_error(request("write_file_bytes", json{{"path", file.string()}, {"contents", {1, 300}}}));
+  EXPECT_NE(error.find("expected u8"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "sub"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CommandNames, OnlyExactNamesAreHandled) {
+  for (const char* name : {"read_file", "File_stat", "file_stat ", " file_stat", "READ_FILE_BYTES", "", "file-stat",
+                           "plugin:window|close"}) {
+    EXPECT_FALSE(tq::handle_invoke(request(name, json{{"path", "/"}})).has_value()) << '"' << name << '"';
+  }
+  EXPECT_EQ(hostkit::command_not_found("File_stat"), "Command File_stat not found");
+}
+
+TEST(ProcessFlags, PermitExitIgnoresUnrelatedKeysAndStaysSet) {
+  tq::exit_permitted = false;
+  auto a = tq::handle_invoke(request("permit_exit", json{{"whatever", 1}, {"dirty", "x"}}));
+  ASSERT_TRUE(a && a->ok);
+  EXPECT_EQ(a->text, "null");
+  EXPECT_TRUE(tq::exit_permitted);
+  tq::handle_invoke(request("set_document_dirty", json{{"dirty", true}}));
+  EXPECT_TRUE(tq::exit_permitted);
+}
+
+TEST(ProcessFlags, AllowAppExitSetsThePermissionBeforeAskingToEnd) {
+  tq::exit_permitted = false;
+  bool permitted_when_asked = false;
+  int asked_code = -1;
+  tq::set_exit_request([&](int code) {
+    permitted_when_asked = tq::exit_permitted;
+    asked_code = code;
+  });
+  auto a = tq::handle_invoke(request("allow_app_exit", json::object()));
+  tq::set_exit_request(nullptr);
+  ASSERT_TRUE(a && a->ok);
+  EXPECT_EQ(a->text, "null");
+  EXPECT_TRUE(permitted_when_asked);
+  EXPECT_EQ(asked_code, 0);
+}
+
+TEST(FileCommands, BytesRoundTripThroughTheTable) {
+  auto dir = std::filesystem::temp_directory_path() / ("tq-rt-" + std::to_string(::getpid()));
+  auto file = (dir / "a" / "b.bin").string();
+  auto w = tq::handle_invoke(request("write_file_bytes", json{{"path", file}, {"contents", {0, 7, 255}}}));
+  ASSERT_TRUE(w && w->ok) << (w ? w->text : "");
+  auto r = tq::handle_invoke(request("read_file_bytes", json{{"path", file}}));
+  ASSERT_TRUE(r && r->ok);
+  EXPECT_EQ(r->text, "[0,7,255]");
+  auto missing = tq::handle_invoke(request("read_file_bytes", json{{"path", (dir / "none").string()}}));
+  ASSERT_TRUE(missing && !missing->ok);
+  EXPECT_EQ(missing->text.rfind("Could not read " + (dir / "none").string() + ": ", 0), 0u) << missing->text;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DescribeJsonValue, MatchesTheReadersWording) {
+  EXPECT_EQ(tq::describe_json_value(json::parse("1e30")), "floating point `1000000000000000000000000000000.0`");
+  EXPECT_EQ(tq::describe_json_value(json::parse("0.1")), "floating point `0.1`");
+  EXPECT_EQ(tq::describe_json_value(json::parse("-0.00025")), "floating point `-0.00025`");
+  EXPECT_EQ(tq::describe_json_value(json::parse("123.5")), "floating point `123.5`");
+  EXPECT_EQ(tq::describe_json_value(json::parse("18446744073709551615")), "integer `18446744073709551615`");
+  EXPECT_EQ(tq::describe_json_value(json("tab\there \"q\" \x01")), "string \"tab\\there \\\"q\\\" \\u{1}\"");
+}
+
+}  // namespace
