@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { inflateSync, zipSync, strToU8, type Zippable } from "fflate";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
   createConnector,
   createDocument,
@@ -200,6 +200,23 @@ describe("writer", () => {
     const saved = new Date((date >> 9) + 1980, ((date >> 5) & 15) - 1, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
     expect(saved.getTime()).toBeGreaterThanOrEqual(before - 2000 - (before % 1000));
     expect(saved.getTime()).toBeLessThanOrEqual(Date.now());
+  });
+
+  it.each([
+    ["1970", new Date(1970, 0, 1, 12, 0, 0), new Date(1980, 0, 1, 0, 0, 0)],
+    ["2150", new Date(2150, 5, 1, 12, 0, 0), new Date(2099, 11, 31, 23, 59, 58)],
+  ])("saves with a clock set to %s, stamping the nearest time an entry can hold", async (_name, now, stamped) => {
+    vi.useFakeTimers({ now, toFake: ["Date"] });
+    try {
+      const bytes = await saveDocumentBytes(createDocument());
+      const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const [time, date] = [view.getUint16(10, true), view.getUint16(12, true)];
+      const saved = new Date((date >> 9) + 1980, ((date >> 5) & 15) - 1, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
+      expect(saved).toEqual(stamped);
+      expect((await loadDocumentBytes(bytes)).pages).toHaveLength(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("passes unzip -t", async (context) => {

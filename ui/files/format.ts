@@ -70,12 +70,24 @@ export function documentJsonText(doc: DiagramDocument): string {
 export async function saveDocumentBytes(doc: DiagramDocument): Promise<Uint8Array> {
   const encoder = new TextEncoder();
   const json = encoder.encode(documentJsonText(stampDocument(doc)));
-  const mtime = new Date();
+  const mtime = zipTime(new Date());
   // Insertion order is entry order. No level given: the compressor's default.
   return zipSync({
     [DOCUMENT_ENTRY]: [json, { mtime }],
     [MIMETYPE_ENTRY]: [encoder.encode(DOCUMENT_MIMETYPE), { mtime }],
   });
+}
+
+/**
+ * The moment as a ZIP entry can hold it: the format's local date and time cover
+ * only the years 1980 to 2107 (2099 for the archive library), so a clock set
+ * outside them gives the nearest moment inside instead of a failed save.
+ */
+export function zipTime(moment: Date): Date {
+  const year = moment.getFullYear();
+  if (Number.isNaN(year) || year < 1980) return new Date(1980, 0, 1, 0, 0, 0);
+  if (year > 2099) return new Date(2099, 11, 31, 23, 59, 58);
+  return moment;
 }
 
 // ---------------------------------------------------------------------------
@@ -125,8 +137,8 @@ function readDocumentEntry(data: Uint8Array): Uint8Array {
   } catch (error) {
     if (tooLarge) throw new Error(DOCUMENT_TOO_LARGE);
     if (isZipReaderError(error)) throw error;
-    // Sizes in the archive that contradict its data can make the reader write past
-    // the buffer it sized from them; report that as the damaged archive it is.
+    // The ZIP reader works from offsets and sizes read out of untrusted bytes; any
+    // other fault inside it is reported as the damaged archive it stems from.
     throw new Error("invalid zip data");
   }
   const entry = files[DOCUMENT_ENTRY];
