@@ -281,6 +281,8 @@ describe("reader", () => {
     ["format 0", '{"format":0}'],
     ["format false", '{"format":false}'],
     ["byte-order mark before plain text", "\ufeff{}"],
+    ["deeply nested arrays", "[".repeat(200_000) + "]".repeat(200_000)],
+    ["a page that is a deeply nested array", `{"pages":${"[".repeat(100_000)}${"]".repeat(100_000)}}`],
   ])("loads the default document: %s", async (_name, text) => {
     const doc = await load(text);
     expect(doc.pages).toHaveLength(1);
