@@ -581,7 +581,13 @@ function expectSoundOutcome(result: PromiseSettledResult<DiagramDocument>, what:
   const error = result.reason as Error;
   expect(error, what).toBeInstanceOf(Error);
   expect(error.constructor, `${what}: ${String(error)}`).toBe(Error);
-  expect(typeof error.message === "string" && error.message.length > 0, what).toBe(true);
+  // The refusal, the bound, or the ZIP reader's own error (which carries a numeric code).
+  const known =
+    error.message === NOT_A_DIAGRAM ||
+    error.message === DOCUMENT_TOO_LARGE ||
+    error.message === "invalid zip data" ||
+    typeof (error as { code?: unknown }).code === "number";
+  expect(known && error.message.length > 0, `${what}: ${error.message}`).toBe(true);
 }
 
 describe("fuzz", () => {
