@@ -126,6 +126,8 @@ function readDocumentEntry(data: Uint8Array): Uint8Array {
     files = unzipSync(data, {
       filter(file) {
         if (file.name !== DOCUMENT_ENTRY) return false;
+        // The ZIP reader inflates into a buffer of the declared size and never grows
+        // it, so bounding the declared size bounds the memory the entry can take.
         const size = file.compression === 0 ? file.size : file.originalSize;
         if (size > MAX_DOCUMENT_JSON_BYTES) {
           tooLarge = true;
