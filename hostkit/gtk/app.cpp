@@ -29,7 +29,27 @@ struct EmitJob {
   std::weak_ptr<AppImpl> app;
   std::string event;
   std::string payload;
+  bool queue;
 };
+
+bool post_emit(const std::shared_ptr<AppImpl>& impl, const std::string& event, const nlohmann::json& payload,
+               bool queue) {
+  if (!impl || !impl->alive) return false;
+  auto* job = new EmitJob{impl, event, json_text(payload), queue};
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<EmitJob*>(data);
+        if (auto app = job->app.lock()) {
+          if (!app->emit_now(job->event, job->payload) && job->queue) {
+            app->queued[job->event].push_back(job->payload);
+          }
+        }
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<EmitJob*>(data); });
+  return true;
+}
 
 struct ExitJob {
   std::weak_ptr<AppImpl> app;
@@ -39,17 +59,11 @@ struct ExitJob {
 }  // namespace
 
 bool AppHandle::emit(const std::string& event, const nlohmann::json& payload) const {
-  if (!impl_ || !impl_->alive) return false;
-  auto* job = new EmitJob{impl_, event, json_text(payload)};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* job = static_cast<EmitJob*>(data);
-        if (auto app = job->app.lock()) app->emit_now(job->event, job->payload);
-        return G_SOURCE_REMOVE;
-      },
-      job, [](gpointer data) { delete static_cast<EmitJob*>(data); });
-  return true;
+  return post_emit(impl_, event, payload, false);
+}
+
+bool AppHandle::emit_or_queue(const std::string& event, const nlohmann::json& payload) const {
+  return post_emit(impl_, event, payload, true);
 }
 
 void AppHandle::exit(int code) const {
@@ -105,7 +119,8 @@ bool AppImpl::own_page(WebKitWebView* view) const {
   return std::string_view(uri).substr(0, prefix.size()) == prefix;
 }
 
-void AppImpl::emit_now(const std::string& event, const std::string& payload_json, WindowRec* only) {
+bool AppImpl::emit_now(const std::string& event, const std::string& payload_json, WindowRec* only) {
+  bool heard = false;
   std::string script = "window.__HOSTKIT__&&window.__HOSTKIT__.__dispatch(" + json_text(event) + "," +
                        payload_json + ");";
   for (const auto& w : windows) {
@@ -113,7 +128,9 @@ void AppImpl::emit_now(const std::string& event, const std::string& payload_json
     auto it = w->listeners.find(event);
     if (!w->view || it == w->listeners.end() || it->second.empty()) continue;
     webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    heard = true;
   }
+  return heard;
 }
 
 bool AppImpl::request_exit(std::optional<int> code) {
@@ -298,9 +315,16 @@ void AppImpl::run_test_script(WindowRec* rec) {
       rec->view, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* object, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Done> done(static_cast<Done*>(data));
+        auto app = done->app.lock();
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
         int status = 1;
+        if (!app || app->exiting) {
+          // The application ended while the script waited; its status stands.
+          if (error) g_error_free(error);
+          else g_object_unref(value);
+          return;
+        }
         if (error) {
           std::cout << "test script failed: " << error->message << std::endl;
           g_error_free(error);
@@ -311,7 +335,7 @@ void AppImpl::run_test_script(WindowRec* rec) {
           g_free(text);
           g_object_unref(value);
         }
-        if (auto app = done->app.lock()) app->finish_exit(status);
+        app->finish_exit(status);
       },
       new Done{weak_from_this()});
 }
@@ -921,7 +945,7 @@ App Builder::build(Context context, int argc, char** argv) {
 
   // One instance per user session: a later launch hands its paths over.
   GApplicationFlags flags = G_APPLICATION_HANDLES_OPEN;
-  if (impl->automation || !g_test_script_path.empty()) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
+  if (impl->automation) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
   impl->gapp = gtk_application_new(impl->config.identifier.c_str(), flags);
   auto* weak = new std::weak_ptr<AppImpl>(impl);
   g_signal_connect_data(impl->gapp, "open", G_CALLBACK(on_open), weak,

@@ -47,6 +47,8 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   bool exiting = false;
   int exit_code = 0;
   std::atomic<bool> alive{true};
+  // Events sent with emit_or_queue while nobody listened, by event name.
+  std::map<std::string, std::vector<std::string>> queued;
 
   std::string origin() const { return config.scheme + "://localhost"; }
   bool own_page(WebKitWebView* view) const;
@@ -55,7 +57,8 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   WindowRec* find(GtkWindow* window) const;
 
   // Main thread only.
-  void emit_now(const std::string& event, const std::string& payload_json, WindowRec* only = nullptr);
+  // Answers whether some page listens to the event.
+  bool emit_now(const std::string& event, const std::string& payload_json, WindowRec* only = nullptr);
   bool request_exit(std::optional<int> code);
   void finish_exit(int code);
   void on_window_destroyed(WindowRec* rec);

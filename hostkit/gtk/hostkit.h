@@ -76,6 +76,9 @@ class AppHandle {
   // Sends an event with a JSON payload to every listener of every web view.
   // Answers false when the application is gone.
   bool emit(const std::string& event, const nlohmann::json& payload) const;
+  // Like emit, but when no page listens to the event yet, the event waits
+  // and goes to the first listener that registers for it.
+  bool emit_or_queue(const std::string& event, const nlohmann::json& payload) const;
   // Asks the application to end with a code: raises an exit request.
   void exit(int code) const;
   // Asks the application to restart: raises an exit request with the restart code.

@@ -65,8 +65,16 @@ void add_event_ops(AppImpl& app) {
     auto event = text_arg(call->args(), "event");
     auto id = call->args().value("id", json());
     if (!event || !id.is_number_integer()) return call->reject("listen needs an event name and a listener id");
-    if (auto* rec = self->find(call->window_label())) rec->listeners[*event].insert(id.get<long>());
+    auto* rec = self->find(call->window_label());
+    if (rec) rec->listeners[*event].insert(id.get<long>());
     call->resolve(id);
+    // Events that waited for a listener go to this one.
+    auto waiting = self->queued.find(*event);
+    if (rec && waiting != self->queued.end()) {
+      auto payloads = std::move(waiting->second);
+      self->queued.erase(waiting);
+      for (const auto& p : payloads) self->emit_now(*event, p, rec);
+    }
   };
   app.ops["plugin:event|unlisten"] = [self](Call call) {
     auto event = text_arg(call->args(), "event");

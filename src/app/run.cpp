@@ -157,10 +157,12 @@ void spawn_open_paths_notifier(const hostkit::AppHandle& app, std::vector<std::s
 }
 
 void open_paths_notifier(hostkit::AppHandle app, std::vector<std::string> paths) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // resumes after signals
   nlohmann::json list = nlohmann::json::array();
   for (const auto& p : paths) list.push_back(p);
-  app.emit("app-open-path", list);
+  // A page that is still loading has not subscribed yet; the paths then
+  // wait for its subscription instead of being lost.
+  app.emit_or_queue("app-open-path", list);
 }
 
 }  // namespace tq

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Runs one desktop case: the real window with a script in its page.
+
+Usage: drive.py CASE HOST_EXE APP_EXE CASES_DIR
+Run it under a virtual display and a private session bus:
+    dbus-run-session -- xvfb-run -a python3 drive.py ...
+Each case gets a fresh HOME and XDG folders and ends within a bounded time.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+TIMEOUT = 60
+
+
+class Case:
+    def __init__(self, host, app, cases):
+        self.host, self.app, self.cases = host, app, cases
+        self.tmp = tempfile.mkdtemp(prefix="tq-desktop-")
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "run")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        self.env = dict(os.environ)
+        self.env.update(
+            HOME=home,
+            XDG_DATA_HOME=os.path.join(home, "data"),
+            XDG_CACHE_HOME=os.path.join(home, "cache"),
+            XDG_CONFIG_HOME=os.path.join(home, "config"),
+            XDG_RUNTIME_DIR=runtime,
+            NO_AT_BRIDGE="1",
+            GTK_A11Y="none",
+        )
+        self.env.pop("TQ_TEST_SCRIPT", None)
+
+    def file(self, name, data=b"x"):
+        path = os.path.join(self.tmp, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def start(self, script, args=(), extra_env=None):
+        env = dict(self.env)
+        env["TQ_TEST_SCRIPT"] = os.path.join(self.cases, script)
+        env.update(extra_env or {})
+        return subprocess.Popen([self.host, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                text=True)
+
+    def run(self, script, args=(), extra_env=None):
+        proc = self.start(script, args, extra_env)
+        try:
+            out, _ = proc.communicate(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, _ = proc.communicate()
+            fail(f"{script} did not end within {TIMEOUT} s; output:\n{out}")
+        print(f"--- {script} (status {proc.returncode})\n{out}", flush=True)
+        return proc.returncode, out.splitlines()
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def expect(cond, message):
+    if not cond:
+        fail(message)
+
+
+def expect_ok(status, lines):
+    expect(status == 0 and "test script result: ok" in lines, f"script did not succeed (status {status})")
+
+
+def case_bridge(c):
+    status, lines = c.run("bridge.js", extra_env={"TQ_SCRATCH": c.tmp})
+    expect_ok(status, lines)
+
+
+def case_open_paths(c):
+    existing = c.file("plan.tqorvane")
+    missing = os.path.join(c.tmp, "missing.tqorvane")
+    status, lines = c.run("open_paths.js", ["-psn_0_1", existing, missing])
+    expect_ok(status, lines)
+    got = [json.loads(l[len("OPEN "):]) for l in lines if l.startswith("OPEN ")]
+    expect(got == [[existing]], f"app-open-path payloads were {got}, expected [[{existing!r}]]")
+
+
+def case_no_open_paths(c):
+    missing = os.path.join(c.tmp, "missing.tqorvane")
+    status, lines = c.run("open_paths.js", ["-psn_0_1", missing, "--flag"], {"TQ_EXPECT_NONE": "1"})
+    expect_ok(status, lines)
+    expect(not any(l.startswith("OPEN ") for l in lines), "an app-open-path arrived although no path exists")
+
+
+def case_exit_guard(c):
+    status, lines = c.run("exit_guard.js")
+    expect(status == 0, f"exit status {status}, expected 0")
+    marks = [l for l in lines if l.startswith("MARK ")]
+    expect(marks == ["MARK held-close", "MARK held-exit-code", "MARK permitted"], f"marks were {marks}")
+    expect("test script result: ok" not in lines, "the script finished instead of the window closing")
+
+
+def case_allow_app_exit(c):
+    status, lines = c.run("allow_app_exit.js")
+    expect(status == 0, f"exit status {status}, expected 0")
+    expect("MARK asking" in lines and not any(l.startswith("test script") for l in lines), "allow_app_exit did not end the process")
+
+
+def case_clean_close(c):
+    status, lines = c.run("clean_close.js")
+    expect(status == 0 and "MARK closing" in lines, f"closing a clean window: status {status}")
+    expect("UNEXPECTED" not in " ".join(lines), "app-exit-requested arrived for a clean document")
+
+
+def case_restart(c):
+    status, lines = c.run("restart.js")
+    expect_ok(status, lines)
+    expect("MARK restarted" in lines, "the process did not come back after the restart")
+    expect(not any("UNEXPECTED" in l for l in lines), "the restart was held back")
+
+
+def case_storage(c):
+    status, lines = c.run("storage.js")
+    expect(status == 0 and "MARK stored" in lines, f"first run: status {status}")
+    status, lines = c.run("storage.js")
+    expect_ok(status, lines)
+    expect("MARK found" in lines, "local storage did not survive the restart")
+
+
+def case_second_launch(c):
+    doc = c.file("second.tqorvane")
+    first = c.start("second_launch.js")
+    deadline = time.time() + TIMEOUT
+    out = []
+    ready = False
+    while time.time() < deadline:
+        line = first.stdout.readline()
+        if not line:
+            break
+        out.append(line.rstrip("\n"))
+        if line.startswith("MARK ready"):
+            ready = True
+            break
+    expect(ready, "the first instance never became ready:\n" + "\n".join(out))
+    second = subprocess.run([c.app, "-psn_0_1", doc, os.path.join(c.tmp, "nope.tqorvane")], env=c.env,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=TIMEOUT)
+    expect(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout}")
+    try:
+        rest, _ = first.communicate(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        first.kill()
+        fail("the first instance never received the forwarded path")
+    lines = out + rest.splitlines()
+    print("\n".join(lines))
+    expect_ok(first.returncode, lines)
+    got = [json.loads(l[len("OPEN "):]) for l in lines if l.startswith("OPEN ")]
+    expect(got == [[doc]], f"forwarded payloads were {got}, expected [[{doc!r}]]")
+
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5 or sys.argv[1] not in CASES:
+        print(__doc__ + "\ncases: " + ", ".join(sorted(CASES)))
+        sys.exit(2)
+    CASES[sys.argv[1]](Case(*sys.argv[2:5]))
+    print("PASS")
