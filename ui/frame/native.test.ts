@@ -1,0 +1,168 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  allowAppExit,
+  baseName,
+  isNativeHost,
+  permitExit,
+  pickDiagramToOpen,
+  pickSavePath,
+  readFileBytes,
+  saveFilters,
+  setDocumentDirty,
+  subscribe,
+  writeFileBytes,
+  type HostEvent,
+} from "./native";
+
+interface FakeHost {
+  calls: Array<{ name: string; args: unknown }>;
+  answers: Map<string, unknown>;
+  failures: Map<string, string>;
+  listeners: Map<string, (event: HostEvent<unknown>) => void>;
+  released: string[];
+}
+
+function installHost(name = "__TQ_HOST__"): FakeHost {
+  const fake: FakeHost = { calls: [], answers: new Map(), failures: new Map(), listeners: new Map(), released: [] };
+  const bridge = {
+    invoke: (cmd: string, args: unknown) => {
+      fake.calls.push({ name: cmd, args });
+      const failure = fake.failures.get(cmd);
+      if (failure !== undefined) return Promise.reject(failure);
+      return Promise.resolve(fake.answers.has(cmd) ? fake.answers.get(cmd) : null);
+    },
+    listen: (event: string, handler: (event: HostEvent<unknown>) => void) => {
+      fake.listeners.set(event, handler);
+      return Promise.resolve(() => {
+        fake.released.push(event);
+      });
+    },
+    emit: () => Promise.resolve(null),
+  };
+  vi.stubGlobal("window", { [name]: bridge });
+  return fake;
+}
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+describe("baseName", () => {
+  it.each([
+    ["/a/b/c.tqorvane", "c.tqorvane"],
+    ["C:\\x\\y.png", "y.png"],
+    ["dir/", "dir/"],
+    ["plain.svg", "plain.svg"],
+    ["/mixed\\sep/last.pdf", "last.pdf"],
+    ["", ""],
+    ["/", "/"],
+  ])("%s -> %s", (path, name) => {
+    expect(baseName(path)).toBe(name);
+  });
+});
+
+describe("saveFilters", () => {
+  it("holds one filter per format", () => {
+    expect(saveFilters).toEqual({
+      tqorvane: { name: "TQ Orvane diagram", extensions: ["tqorvane"] },
+      png: { name: "PNG image", extensions: ["png"] },
+      svg: { name: "SVG", extensions: ["svg"] },
+      pdf: { name: "PDF", extensions: ["pdf"] },
+    });
+  });
+});
+
+describe("outside the host", () => {
+  it("is not the host without a window or without a bridge", () => {
+    expect(isNativeHost()).toBe(false);
+    vi.stubGlobal("window", {});
+    expect(isNativeHost()).toBe(false);
+  });
+
+  it("lets the unsaved-state wrappers complete without doing anything", async () => {
+    await expect(setDocumentDirty(true)).resolves.toBeUndefined();
+    await expect(permitExit()).resolves.toBeUndefined();
+    await expect(allowAppExit()).resolves.toBeUndefined();
+  });
+
+  it("subscribes to nothing", () => {
+    const stop = subscribe("app-menu", () => {});
+    expect(() => stop()).not.toThrow();
+  });
+});
+
+describe("in the host", () => {
+  it("recognises either bridge name", () => {
+    installHost("__TQ_HOST__");
+    expect(isNativeHost()).toBe(true);
+    installHost("__HOSTKIT__");
+    expect(isNativeHost()).toBe(true);
+  });
+
+  it("moves bytes as lists of numbers", async () => {
+    const host = installHost();
+    host.answers.set("read_file_bytes", [0, 7, 255]);
+    expect(await readFileBytes("/d.tqorvane")).toEqual(Uint8Array.from([0, 7, 255]));
+    await writeFileBytes("/e.png", Uint8Array.from([1, 2, 250]));
+    expect(host.calls.at(-1)).toEqual({ name: "write_file_bytes", args: { path: "/e.png", contents: [1, 2, 250] } });
+  });
+
+  it("passes the host's error text through, except for the dirty flag", async () => {
+    const host = installHost();
+    host.failures.set("read_file_bytes", "Could not read /x: No such file or directory");
+    host.failures.set("set_document_dirty", "broken");
+    host.failures.set("permit_exit", "refused");
+    await expect(readFileBytes("/x")).rejects.toBe("Could not read /x: No such file or directory");
+    await expect(setDocumentDirty(true)).resolves.toBeUndefined();
+    await expect(permitExit()).rejects.toBe("refused");
+    expect(host.calls.map((c) => c.name)).toEqual(["read_file_bytes", "set_document_dirty", "permit_exit"]);
+  });
+
+  it("takes only a text from the open dialog", async () => {
+    const host = installHost();
+    host.answers.set("plugin:dialog|open", null);
+    expect(await pickDiagramToOpen()).toBeNull();
+    host.answers.set("plugin:dialog|open", ["/a", "/b"]);
+    expect(await pickDiagramToOpen()).toBeNull();
+    host.answers.set("plugin:dialog|open", "/home/u/plan.tqorvane");
+    expect(await pickDiagramToOpen()).toBe("/home/u/plan.tqorvane");
+    expect(host.calls[0].args).toEqual({
+      options: {
+        title: "Open diagram",
+        multiple: false,
+        directory: false,
+        filters: [
+          { name: "TQ Orvane diagram", extensions: ["tqorvane"] },
+          { name: "All files", extensions: ["*"] },
+        ],
+      },
+    });
+  });
+
+  it("offers the format's filter in the save dialog", async () => {
+    const host = installHost();
+    host.answers.set("plugin:dialog|save", "/tmp/out.svg");
+    expect(await pickSavePath("Untitled.svg", "svg")).toBe("/tmp/out.svg");
+    expect(host.calls[0].args).toEqual({
+      options: { title: "Save As", defaultPath: "Untitled.svg", filters: [{ name: "SVG", extensions: ["svg"] }] },
+    });
+  });
+
+  it("releases a subscription that completes after its component went away", async () => {
+    const host = installHost();
+    const stop = subscribe("app-open-path", () => {});
+    stop();
+    await vi.waitFor(() => expect(host.released).toEqual(["app-open-path"]));
+  });
+
+  it("delivers events until released", async () => {
+    const host = installHost();
+    const seen: unknown[] = [];
+    const stop = subscribe<string>("app-menu", (e) => seen.push(e.payload));
+    await vi.waitFor(() => expect(host.listeners.has("app-menu")).toBe(true));
+    host.listeners.get("app-menu")!({ event: "app-menu", payload: "file-save" });
+    expect(seen).toEqual(["file-save"]);
+    stop();
+    expect(host.released).toEqual(["app-menu"]);
+  });
+});
