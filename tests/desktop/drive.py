@@ -8,6 +8,8 @@ Each case gets a fresh HOME and XDG folders and ends within a bounded time.
 """
 import json
 import os
+import socket
+import urllib.request
 import subprocess
 import sys
 import tempfile
@@ -159,6 +161,63 @@ def case_second_launch(c):
     expect_ok(first.returncode, lines)
     got = [json.loads(l[len("OPEN "):]) for l in lines if l.startswith("OPEN ")]
     expect(got == [[doc]], f"forwarded payloads were {got}, expected [[{doc!r}]]")
+
+
+def case_close_request(c):
+    status, lines = c.run("close_request.js")
+    expect(status == 0, f"exit status {status}, expected 0")
+    marks = [l for l in lines if l.startswith("MARK ")]
+    expect(marks == ["MARK close-held", "MARK destroying"], f"marks were {marks}")
+    expect(not any("UNEXPECTED" in l for l in lines), "app-exit-requested arrived after permit_exit")
+
+
+def case_destroy_unpermitted(c):
+    status, lines = c.run("destroy_unpermitted.js")
+    expect(status == 0 and "MARK destroying" in lines, f"exit status {status}, expected 0")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def webdriver(port, method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(f"http://127.0.0.1:{port}{path}", data=data, method=method,
+                                 headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(req, timeout=TIMEOUT) as r:
+        return json.loads(r.read() or b"null")
+
+
+def case_webdriver(c):
+    port = free_port()
+    driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}", "--host=127.0.0.1"], env=c.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(100):
+            try:
+                webdriver(port, "GET", "/status")
+                break
+            except OSError:
+                time.sleep(0.1)
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": c.app, "args": ["--automation"]}}}}
+        session = webdriver(port, "POST", "/session", caps)["value"]["sessionId"]
+        url = webdriver(port, "GET", f"/session/{session}/url")["value"]
+        expect(url.startswith("tqorvane://localhost/"), f"page URL {url}")
+        script = ("const done = arguments[arguments.length - 1];"
+                  "window.__TQ_HOST__.invoke('read_file_bytes', {}).then(() => done('resolved'), (e) => done(e));")
+        answer = webdriver(port, "POST", f"/session/{session}/execute/async", {"script": script, "args": []})["value"]
+        expect(answer == "invalid args `path` for command `read_file_bytes`: command read_file_bytes missing "
+                         "required key path", f"answer {answer!r}")
+        webdriver(port, "DELETE", f"/session/{session}")
+    finally:
+        driver.terminate()
+        try:
+            driver.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            driver.kill()
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
