@@ -488,6 +488,10 @@ describe("snapping", () => {
     expect(r).toEqual({ x: -2, y: -4, guides: [] });
   });
 
+  it("snaps to +0, never -0, just left of or above the origin", () => {
+    expect(snapMove([box(0, 0, 10, 10)], [], -4, -7, 16, true, false)).toEqual({ x: 0, y: 0, guides: [] });
+  });
+
   it("rounds halves toward positive infinity", () => {
     expect(snapPoint(-40, -40, 16, true)).toEqual({ x: -32, y: -32 });
     expect(snapPoint(40, 8, 16, true)).toEqual({ x: 48, y: 16 });
@@ -515,6 +519,7 @@ describe("snapping", () => {
     [13, 7, 16, true, { x: 16, y: 0 }],
     [13, 7, 0, true, { x: 13, y: 7 }],
     [13, 7, 16, false, { x: 13, y: 7 }],
+    [-4, -7, 16, true, { x: 0, y: 0 }],
   ])("snapPoint(%d, %d) on %d snap %s", (x, y, g, on, p) => {
     expect(snapPoint(x, y, g, on)).toEqual(p);
   });

@@ -575,9 +575,13 @@ export function contentBounds(page: Page, margin = CONTENT_MARGIN): Box {
 // ---------------------------------------------------------------------------
 // Snapping
 
-/** Nearest integer, halves toward positive infinity (-2.5 gives -2). */
+/**
+ * Nearest integer, halves toward positive infinity (-2.5 gives -2). The
+ * integer zero is +0: Math.round gives -0 for values in [-0.5, 0), which would
+ * otherwise end up as a snapped coordinate of -0.
+ */
 function roundHalfUp(v: number): number {
-  return Math.round(v);
+  return Math.round(v) + 0;
 }
 
 /** Union box of the boxes, each moved by (dx, dy). */
