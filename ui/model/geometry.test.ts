@@ -160,6 +160,7 @@ describe("wrapText", () => {
     ["one two three four five", 0, 10, ["one two three four five"]],
     ["one two three four five", 0, 0, ["one two three four five"]],
     ["abcd efgh", 0, -10, ["abcd", "efgh"]],
+    ["one two three four five", -0, 10, ["one two three four five"]],
   ])("%j at %d in %d", (text, size, width, lines) => {
     expect(wrapText(text, size, width)).toEqual(lines);
   });
@@ -175,6 +176,7 @@ describe("wrapText", () => {
     [0, 10, Infinity],
     [0, 0, Infinity],
     [0, -1, 4],
+    [-0, 10, Infinity],
   ])("capacity at size %d in width %d is %d", (size, width, cap) => {
     expect(lineCapacity(size, width)).toBe(cap);
   });

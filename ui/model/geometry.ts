@@ -229,7 +229,8 @@ export function foldPath(w: number, h: number): string {
 
 /** Characters that fit on one line of the given width. */
 export function lineCapacity(fontSize: number, width: number): number {
-  const fit = Math.floor(width / (fontSize * CHAR_WIDTH_FACTOR));
+  // "+ 0" makes a font size of -0 (which a file may hold) count as 0.
+  const fit = Math.floor(width / (fontSize * CHAR_WIDTH_FACTOR + 0));
   // 0 / 0 (font size 0, width 0) leaves no limit, as any other width does at size 0.
   if (Number.isNaN(fit)) return Infinity;
   return Math.max(MIN_LINE_CAPACITY, fit);
