@@ -178,6 +178,13 @@ describe("sameJson", () => {
     ["boxed number and number", Object(5), 5],
     ["object without prototype", Object.assign(Object.create(null), { a: 1 }), { a: 1 }],
     ["extra key", { a: 1 }, { a: 1, b: 0 }],
+    ["toJSON giving undefined under a key and a missing key", { a: { toJSON: () => undefined }, b: 1 }, { b: 1 }],
+    ["toJSON giving undefined in an array and null", [{ toJSON: () => undefined }], [null]],
+    ["toJSON given its key", { k: { toJSON: (key: string) => key } }, { k: "k" }],
+    ["toJSON given its index", [0, { toJSON: (key: string) => key }], [0, "1"]],
+    ["array with its own toJSON", Object.assign([1], { toJSON: () => "x" }), "x"],
+    ["boxed values inside", { a: [Object("s"), Object(false)] }, { a: ["s", false] }],
+    ["class instance and plain object", new (class { a = 1; })(), { a: 1 }],
   ])("%s agrees with the JSON texts", (_name, a, b) => {
     expect(sameJson(a, b)).toBe(JSON.stringify(a) === JSON.stringify(b));
     expect(sameJson(b, a)).toBe(JSON.stringify(a) === JSON.stringify(b));

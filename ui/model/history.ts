@@ -95,8 +95,25 @@ const STRING = 3;
 const BOOLEAN = 4;
 const ARRAY = 5;
 const OBJECT = 6;
-const OTHER = 7; // anything whose text is best left to JSON.stringify itself
 
+/**
+ * The value the JSON writer puts in place of `value` when it is found under `key`:
+ * the result of its `toJSON`, if it has one, and boxed primitives unwrapped.
+ */
+function written(value: unknown, key: string): unknown {
+  if ((typeof value === "object" && value !== null) || typeof value === "bigint") {
+    const toJSON = (value as { toJSON?: unknown }).toJSON;
+    if (typeof toJSON === "function") value = toJSON.call(value, key);
+  }
+  if (typeof value === "object" && value !== null) {
+    if (value instanceof Number) return Number(value);
+    if (value instanceof String) return String(value);
+    if (value instanceof Boolean) return value.valueOf();
+  }
+  return value;
+}
+
+/** The kind of text a value resolved by `written` produces. */
 function jsonKind(value: unknown): number {
   switch (typeof value) {
     case "number":
@@ -105,34 +122,29 @@ function jsonKind(value: unknown): number {
       return STRING;
     case "boolean":
       return BOOLEAN;
-    case "undefined":
-    case "function":
-    case "symbol":
-      return SKIP;
-    case "object": {
+    case "object":
       if (value === null) return NULL;
-      if (Array.isArray(value)) return ARRAY;
-      const proto = Object.getPrototypeOf(value);
-      if ((proto === Object.prototype || proto === null) && typeof (value as { toJSON?: unknown }).toJSON !== "function") {
-        return OBJECT;
-      }
-      return OTHER;
-    }
+      return Array.isArray(value) ? ARRAY : OBJECT;
+    case "bigint":
+      // The JSON writer cannot write it either.
+      throw new TypeError("Do not know how to serialize a BigInt");
     default:
-      return OTHER;
+      // undefined, functions and symbols
+      return SKIP;
   }
 }
 
 /** True exactly when JSON.stringify(a) === JSON.stringify(b); values that are the same object are not walked. */
 export function sameJson(a: unknown, b: unknown): boolean {
-  return same(a, b, false);
+  if (a === b) return true;
+  return same(written(a, ""), written(b, ""), false);
 }
 
+/** Compares two values already resolved by `written`. */
 function same(a: unknown, b: unknown, inArray: boolean): boolean {
   if (a === b) return true;
   let ka = jsonKind(a);
   let kb = jsonKind(b);
-  if (ka === OTHER || kb === OTHER) return JSON.stringify(a) === JSON.stringify(b);
   if (inArray) {
     if (ka === SKIP) ka = NULL;
     if (kb === SKIP) kb = NULL;
@@ -146,7 +158,11 @@ function same(a: unknown, b: unknown, inArray: boolean): boolean {
       const x = a as unknown[];
       const y = b as unknown[];
       if (x.length !== y.length) return false;
-      for (let i = 0; i < x.length; i++) if (!same(x[i], y[i], true)) return false;
+      for (let i = 0; i < x.length; i++) {
+        if (x[i] === y[i]) continue;
+        const key = String(i);
+        if (!same(written(x[i], key), written(y[i], key), true)) return false;
+      }
       return true;
     }
     case OBJECT:
@@ -164,10 +180,18 @@ function sameFields(a: Record<string, unknown>, b: Record<string, unknown>): boo
   let i = 0;
   let j = 0;
   for (;;) {
-    while (i < keysA.length && jsonKind(a[keysA[i]]) === SKIP) i++;
-    while (j < keysB.length && jsonKind(b[keysB[j]]) === SKIP) j++;
+    let va: unknown;
+    let vb: unknown;
+    for (; i < keysA.length; i++) {
+      va = written(a[keysA[i]], keysA[i]);
+      if (jsonKind(va) !== SKIP) break;
+    }
+    for (; j < keysB.length; j++) {
+      vb = written(b[keysB[j]], keysB[j]);
+      if (jsonKind(vb) !== SKIP) break;
+    }
     if (i === keysA.length || j === keysB.length) return i === keysA.length && j === keysB.length;
-    if (keysA[i] !== keysB[j] || !same(a[keysA[i]], b[keysB[j]], false)) return false;
+    if (keysA[i] !== keysB[j] || !same(va, vb, false)) return false;
     i++;
     j++;
   }
