@@ -386,11 +386,16 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
 
 gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
   // The focused widget (the page) sees the key first; the window's
-  // accelerators only get keys that the page left alone.
+  // accelerators only get keys that the page left alone. The web view hands
+  // a key the page did not take back to the window, which then lands here a
+  // second time and goes on to the accelerators. The window's own default
+  // handler must not run afterwards: it would give the key to the web view
+  // again, which would send it to the page again, without end.
   GtkWindow* window = GTK_WINDOW(widget);
   if (gtk_window_propagate_key_event(window, event)) return TRUE;
   if (gtk_window_activate_key(window, event)) return TRUE;
-  return FALSE;
+  gtk_bindings_activate_event(G_OBJECT(window), event);
+  return TRUE;
 }
 
 struct WindowSignalData {
