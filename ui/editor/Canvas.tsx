@@ -2,7 +2,12 @@
 // wheel and Space-key input into page commits, selection changes, view
 // changes and requests to edit a shape's text. It owns no document; every
 // change goes back through its callbacks.
+//
+// Pointer and wheel updates are rendered at once (flushSync), so that every
+// move is painted in the frame that follows it rather than whenever the
+// scheduler gets to it.
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import type { JSX } from "react";
 import type { Connector, ConnectorKind, Page, Shape, ShapeKind } from "../model/document";
 import { addObject, createConnector, createShape } from "../model/document";
@@ -38,6 +43,7 @@ import {
   singleSelectedShape,
   toggleIds,
   toPagePoint,
+  translatePath,
   wheelZoom,
 } from "./surface";
 import type { HandleName, Tool } from "./surface";
@@ -252,13 +258,14 @@ export function Canvas(props: CanvasProps): JSX.Element {
         g.last = { x: e.clientX, y: e.clientY };
         g.pan = pan;
         view.current = { zoom: view.current.zoom, pan };
-        p.onPan(pan);
+        flushSync(() => p.onPan(pan));
         return;
       }
       case "draw":
       case "rubber": {
         g.current = pagePoint(e.clientX, e.clientY);
-        setPreview({ kind: "band", start: g.start, current: g.current, rubber: g.kind === "rubber" });
+        const band: Preview = { kind: "band", start: g.start, current: g.current, rubber: g.kind === "rubber" };
+        flushSync(() => setPreview(band));
         return;
       }
       case "connect": {
@@ -277,7 +284,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
         const moved = g.origin.map((s) => ({ ...s, x: s.x + snap.x, y: s.y + snap.y }));
         const record = !g.committed;
         g.committed = true;
-        p.onCommit(replaceShapes(page, moved), record);
+        flushSync(() => p.onCommit(replaceShapes(page, moved), record));
         return;
       }
       case "resize": {
@@ -286,7 +293,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
         const next = resizeShape(g.origin, g.handle, pt, page.grid.size, page.grid.snap);
         const record = !g.committed;
         g.committed = true;
-        p.onCommit(replaceShapes(page, [next]), record);
+        flushSync(() => p.onCommit(replaceShapes(page, [next]), record));
         return;
       }
     }
@@ -344,12 +351,12 @@ export function Canvas(props: CanvasProps): JSX.Element {
         const r = el.getBoundingClientRect();
         const next = wheelZoom(zoom, pan, e.deltaY, { x: e.clientX - r.left, y: e.clientY - r.top });
         view.current = next;
-        P.current.onZoom(next.zoom, next.pan);
+        flushSync(() => P.current.onZoom(next.zoom, next.pan));
         return;
       }
       const next = { x: pan.x - e.deltaX, y: pan.y - e.deltaY };
       view.current = { zoom, pan: next };
-      P.current.onPan(next);
+      flushSync(() => P.current.onPan(next));
     };
     el.addEventListener("wheel", onWheel, { passive: false });
     return () => el.removeEventListener("wheel", onWheel);
@@ -370,9 +377,15 @@ export function Canvas(props: CanvasProps): JSX.Element {
       onPointerCancel={onPointerUp}
       onDoubleClick={onDoubleClick}
     >
-      <svg className="orvane-svg" width="100%" height="100%" style={{ display: "block" }}>
+      {/* The page, moved and scaled as a whole by the view: a change of the view repaints nothing. */}
+      <div
+        className="orvane-world"
+        style={{ position: "absolute", left: 0, top: 0, transformOrigin: "0 0", transform: `translate(${pan.x}px, ${pan.y}px) scale(${zoom})` }}
+      >
+        <PageContent page={page} shapes={shapes} selection={selection} editingId={editingId} />
+      </div>
+      <svg className="orvane-svg" width="100%" height="100%" style={{ position: "absolute", left: 0, top: 0, display: "block" }}>
         <g transform={`translate(${pan.x} ${pan.y}) scale(${zoom})`}>
-          <PageContent page={page} shapes={shapes} selection={selection} editingId={editingId} />
           <Overlay preview={preview} guides={guides} zoom={zoom} handleShape={handleShape} />
         </g>
       </svg>
@@ -426,13 +439,36 @@ const PageContent = memo(function PageContent({ page, shapes, selection, editing
   }
   return (
     <>
-      <rect className="page-paper" x={0} y={0} width={page.width} height={page.height} fill={page.background} />
-      {page.grid.visible && <GridLines size={page.grid.size} width={page.width} height={page.height} />}
-      <g className="page-connectors">{connectorViews}</g>
-      <g className="page-shapes">{shapeViews}</g>
+      <svg className="page-layer" width={1} height={1} style={LAYER_STYLE}>
+        <rect className="page-paper" x={0} y={0} width={page.width} height={page.height} fill={page.background} />
+        {page.grid.visible && <GridLines size={page.grid.size} width={page.width} height={page.height} />}
+      </svg>
+      {chunked(connectorViews, "c")}
+      {chunked(shapeViews, "s")}
     </>
   );
 });
+
+/**
+ * Objects per paint chunk. The page is drawn as a stack of SVG layers of this
+ * many objects each (connectors first, then shapes, in stacking order), so
+ * that the browser repaints only the layers whose objects changed instead of
+ * the whole page on every pointer move.
+ */
+const CHUNK = 200;
+const LAYER_STYLE = { position: "absolute", left: 0, top: 0, overflow: "visible" } as const;
+
+function chunked(views: JSX.Element[], prefix: string): JSX.Element[] {
+  const out: JSX.Element[] = [];
+  for (let i = 0; i < views.length; i += CHUNK) {
+    out.push(
+      <svg key={prefix + i / CHUNK} className={prefix === "c" ? "page-layer page-connectors" : "page-layer page-shapes"} width={1} height={1} style={LAYER_STYLE}>
+        {views.slice(i, i + CHUNK)}
+      </svg>,
+    );
+  }
+  return out;
+}
 
 export interface ShapeViewProps {
   shape: Shape;
@@ -442,21 +478,26 @@ export interface ShapeViewProps {
 
 export const ShapeView = memo(function ShapeView({ shape, selected, hiddenText }: ShapeViewProps) {
   const { x, y, w, h, rotation, style, kind } = shape;
-  const transform = rotation ? `translate(${x} ${y}) rotate(${rotation} ${w / 2} ${h / 2})` : `translate(${x} ${y})`;
+  // Unrotated shapes are drawn with their coordinates in the path data rather
+  // than a transform each, which keeps the browser's paint and layering work small.
+  const rotated = rotation !== 0;
+  const ox = rotated ? 0 : x;
+  const oy = rotated ? 0 : y;
+  const transform = rotated ? `translate(${x} ${y}) rotate(${rotation} ${w / 2} ${h / 2})` : undefined;
   const isText = kind === "text";
   const stroke = selected ? SELECTION_COLOR : isText ? "none" : style.stroke;
   const fill = isText ? "none" : style.fill;
   const placed = hiddenText ? null : placeShapeText(shape);
   return (
     <g transform={transform} className={selected ? "is-selected" : undefined} data-shape-id={shape.id}>
-      <path d={outlinePath(kind, w, h)} fill={fill} stroke={stroke} strokeWidth={style.strokeWidth} />
-      {kind === "note" && <path d={foldPath(w, h)} fill={NOTE_FOLD_FILL} stroke={stroke} strokeWidth={style.strokeWidth} />}
+      <path d={translatePath(outlinePath(kind, w, h), ox, oy)} fill={fill} stroke={stroke} strokeWidth={style.strokeWidth} />
+      {kind === "note" && <path d={translatePath(foldPath(w, h), ox, oy)} fill={NOTE_FOLD_FILL} stroke={stroke} strokeWidth={style.strokeWidth} />}
       {placed &&
         placed.lines.map((line, i) => (
           <text
             key={i}
-            x={line.x}
-            y={line.y}
+            x={ox + line.x}
+            y={oy + line.y}
             textAnchor={placed.anchor}
             dominantBaseline="central"
             fontFamily={style.fontFamily}

@@ -15,6 +15,7 @@ import {
   rubberHits,
   shapeAt,
   toggleIds,
+  translatePath,
   wheelZoom,
 } from "./surface";
 
@@ -178,5 +179,16 @@ describe("wheelZoom", () => {
   ])("at %d with delta %d nothing moves", (z, dy) => {
     const pan = { x: 17.3, y: -4.1 };
     expect(wheelZoom(z, pan, dy, { x: 333, y: 77 })).toEqual({ zoom: z, pan });
+  });
+});
+
+describe("translatePath", () => {
+  it.each([
+    ["M 0 0 H 140 V 64 H 0 Z", "M 10 20 H 150 V 84 H 10 Z"],
+    ["M 66 0 A 66 28 0 1 1 66 56 A 66 28 0 1 1 66 0 Z", "M 76 20 A 66 28 0 1 1 76 76 A 66 28 0 1 1 76 20 Z"],
+    ["M 14 0 Q 120 0 120 14 Z", "M 24 20 Q 130 20 130 34 Z"],
+    ["M 70 0 L 140 45 L 70 90 L 0 45 Z", "M 80 20 L 150 65 L 80 110 L 10 65 Z"],
+  ])("%s", (d, want) => {
+    expect(translatePath(d, 10, 20)).toBe(want);
   });
 });
