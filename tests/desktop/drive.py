@@ -21,6 +21,7 @@ TIMEOUT = 60
 class Case:
     def __init__(self, host, app, cases):
         self.host, self.app, self.cases = host, app, cases
+        self.key_host = os.path.join(os.path.dirname(host), "tq_key_host")
         self.tmp = tempfile.mkdtemp(prefix="tq-desktop-")
         home = os.path.join(self.tmp, "home")
         runtime = os.path.join(self.tmp, "run")
@@ -174,6 +175,31 @@ def case_close_request(c):
 def case_destroy_unpermitted(c):
     status, lines = c.run("destroy_unpermitted.js")
     expect(status == 0 and "MARK destroying" in lines, f"exit status {status}, expected 0")
+
+
+def case_keys(c):
+    env = dict(c.env)
+    env["TQ_TEST_SCRIPT"] = os.path.join(c.cases, "keys.js")
+    proc = subprocess.Popen([c.key_host], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    keys = {"MARK blocking": ["ctrl+e"], "MARK passing": ["ctrl+e"], "MARK typing": ["a", "b", "BackSpace"]}
+    lines = []
+    try:
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline:
+            line = proc.stdout.readline()
+            if not line:
+                break
+            line = line.rstrip("\n")
+            lines.append(line)
+            for key in keys.get(line, []):
+                time.sleep(0.1)
+                subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+        proc.wait(timeout=10)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    print("\n".join(lines[:50]))
+    expect_ok(proc.returncode, lines)
 
 
 def free_port():
