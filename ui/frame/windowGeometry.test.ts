@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryStorage } from "./settings.memoryStorage";
 import {
   WINDOW_GEOMETRY_TRACKERS,
+  desktopGeometryHost,
   restoreWindowGeometry,
   saveWindowGeometry,
   trackWindowGeometry,
@@ -191,5 +192,60 @@ describe("trackWindowGeometry", () => {
     const stop = trackWindowGeometry(KEY, host(win, false));
     expect(win.resized.size + win.moved.size).toBe(0);
     expect(() => stop()).not.toThrow();
+  });
+});
+
+describe("through the desktop host's bridge", () => {
+  /** A host bridge that answers the window operations and records every call. */
+  function fakeBridge() {
+    const calls: [string, unknown][] = [];
+    const listeners = new Map<string, () => void>();
+    const answers: Record<string, unknown> = {
+      "plugin:window|scale_factor": 2,
+      "plugin:window|inner_size": { width: 2560, height: 1720 },
+      "plugin:window|outer_position": { x: 100, y: 60 },
+    };
+    const bridge = {
+      invoke: async (name: string, args?: unknown) => {
+        calls.push([name, args]);
+        return answers[name] ?? null;
+      },
+      listen: async (event: string, handler: () => void) => {
+        listeners.set(event, handler);
+        return () => void listeners.delete(event);
+      },
+      emit: async () => null,
+    };
+    vi.stubGlobal("window", { __TQ_HOST__: bridge });
+    return { calls, listeners };
+  }
+
+  it("restores the size and position in logical pixels, and saves them divided by the scale", async () => {
+    const { calls } = fakeBridge();
+    store.setItem(KEY, JSON.stringify({ width: 900, height: 700, x: 5, y: 6 }));
+    await restoreWindowGeometry(KEY, desktopGeometryHost);
+    expect(calls).toEqual([
+      ["plugin:window|set_size", { value: { width: 900, height: 700 } }],
+      ["plugin:window|set_position", { value: { x: 5, y: 6 } }],
+    ]);
+    await saveWindowGeometry(KEY, desktopGeometryHost);
+    expect(JSON.parse(store.getItem(KEY)!)).toEqual({ width: 1280, height: 860, x: 50, y: 30 });
+  });
+
+  it("tracks the window's resize and move events and stops listening", async () => {
+    const { listeners } = fakeBridge();
+    const stop = trackWindowGeometry(KEY, desktopGeometryHost);
+    await vi.waitFor(() => expect(WINDOW_GEOMETRY_TRACKERS.has(KEY)).toBe(true));
+    expect(listeners.size).toBe(2);
+    stop();
+    expect(listeners.size).toBe(0);
+  });
+
+  it("does nothing without the bridge", async () => {
+    vi.stubGlobal("window", {});
+    store.setItem(KEY, JSON.stringify({ width: 900, height: 700 }));
+    await expect(restoreWindowGeometry(KEY, desktopGeometryHost)).resolves.toBeUndefined();
+    expect(trackWindowGeometry(KEY, desktopGeometryHost)).toBeTypeOf("function");
+    expect(WINDOW_GEOMETRY_TRACKERS.size).toBe(0);
   });
 });

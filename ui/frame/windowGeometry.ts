@@ -4,6 +4,7 @@
 // Only the desktop host has a window to move; in a plain page every function
 // here does nothing.
 
+import { isNativeHost, loadWindowClient } from "./native";
 import { readJsonSetting, writeJsonSetting } from "./settings";
 
 export interface WindowGeometry {
@@ -42,15 +43,24 @@ export interface GeometryHost {
   currentWindow(): Promise<GeometryWindow>;
 }
 
-let defaultHost: GeometryHost = {
-  isNativeHost: () => false,
-  currentWindow: () => Promise.reject(new Error("no desktop host")),
+/** The desktop host's window client for the page's window, loaded on first use. */
+export const desktopGeometryHost: GeometryHost = {
+  isNativeHost,
+  async currentWindow() {
+    const win = (await loadWindowClient()).currentWindow();
+    return {
+      scaleFactor: () => win.scaleFactor(),
+      innerSize: () => win.innerSize(),
+      outerPosition: () => win.outerPosition(),
+      setInnerSize: (width, height) => win.setSize({ width, height }),
+      setOuterPosition: (x, y) => win.setPosition({ x, y }),
+      onResized: (handler) => win.onResized(() => handler()),
+      onMoved: (handler) => win.onMoved(() => handler()),
+    };
+  },
 };
 
-/** Sets the host through which the geometry functions reach the window. */
-export function setGeometryHost(host: GeometryHost): void {
-  defaultHost = host;
-}
+const defaultHost: GeometryHost = desktopGeometryHost;
 
 /** Per settings key, the action that removes the resize and move subscriptions of its tracking. */
 export const WINDOW_GEOMETRY_TRACKERS = new Map<string, () => void>();

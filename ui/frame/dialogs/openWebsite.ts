@@ -1,17 +1,12 @@
 // Opens an address in the system browser: through the desktop host's opener
 // when there is one, otherwise (or when that fails) in a new browser window.
 
-let hostOpener: ((url: string) => Promise<void>) | null = null;
-
-/** Sets how the desktop host opens an address in the system browser. */
-export function setWebsiteOpener(opener: ((url: string) => Promise<void>) | null): void {
-  hostOpener = opener;
-}
+import { isNativeHost, openUrl } from "../native";
 
 export async function openWebsite(url: string): Promise<void> {
-  if (hostOpener) {
+  if (isNativeHost()) {
     try {
-      await hostOpener(url);
+      await openUrl(url);
       return;
     } catch {
       // Fall back to a browser window.
