@@ -128,22 +128,33 @@ void on_run_event(hostkit::AppHandle& app, hostkit::RunEvent& event) {
       app.emit("app-exit-requested", nullptr);
       return;
     }
-    case hostkit::RunEvent::Kind::OpenFiles: {
-      std::vector<std::string> paths;
-      for (const auto& url : event.urls()) {
-        char* path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
-        if (!path) continue;  // not a file URL
-        char* text = g_utf8_make_valid(path, -1);
-        paths.emplace_back(text);
-        g_free(text);
-        g_free(path);
-      }
-      spawn_open_paths_notifier(app, std::move(paths));
+    case hostkit::RunEvent::Kind::OpenFiles:
+      spawn_open_paths_notifier(app, paths_from_file_urls(event.urls()));
       return;
-    }
     default:
       return;
   }
+}
+
+std::vector<std::string> paths_from_file_urls(const std::vector<std::string>& urls) {
+  std::vector<std::string> paths;
+  for (const auto& url : urls) {
+    char* host = nullptr;
+    char* path = g_filename_from_uri(url.c_str(), &host, nullptr);
+    // A file URL naming another machine does not name a file here, even
+    // though its path part would convert.
+    bool local = !host || g_ascii_strcasecmp(host, "localhost") == 0;
+    g_free(host);
+    if (!path || !local) {  // not a local file URL
+      g_free(path);
+      continue;
+    }
+    char* text = g_utf8_make_valid(path, -1);
+    paths.emplace_back(text);
+    g_free(text);
+    g_free(path);
+  }
+  return paths;
 }
 
 void spawn_open_paths_notifier(const hostkit::AppHandle& app, std::vector<std::string> paths) {

@@ -23,6 +23,10 @@ void on_run_event(hostkit::AppHandle& app, hostkit::RunEvent& event);
 // an existing file or folder, made absolute, in order.
 std::vector<std::string> collect_launch_paths(int argc, char** argv);
 
+// The local file paths named by the system's file URLs, in order; other URLs
+// are skipped and bytes that are not UTF-8 become U+FFFD.
+std::vector<std::string> paths_from_file_urls(const std::vector<std::string>& urls);
+
 // Starts a thread that tells the page, 400 ms later, which paths to open.
 void spawn_open_paths_notifier(const hostkit::AppHandle& app, std::vector<std::string> paths);
 void open_paths_notifier(hostkit::AppHandle app, std::vector<std::string> paths);
