@@ -5,6 +5,10 @@
 #include "hostkit.h"
 #include "shell.h"
 
+namespace tq::config {
+extern const std::string_view app_json;
+}
+
 namespace {
 
 class Table : public ::testing::Test {
@@ -39,7 +43,9 @@ TEST_F(Table, RefusesEverythingElse) {
   for (const char* op :
        {"plugin:window|close", "plugin:window|create", "plugin:window|hide", "plugin:window|show",
         "plugin:window|minimize", "plugin:window|maximize", "plugin:window|set_focus", "plugin:window|center",
-        "plugin:window|set_fullscreen", "plugin:window|set_resizable", "plugin:webview|create_webview",
+        "plugin:window|set_fullscreen", "plugin:window|set_resizable", "plugin:window|unminimize",
+        "plugin:window|unmaximize", "plugin:window|set_min_size", "plugin:window|set_max_size",
+        "plugin:window|set_decorations", "plugin:window|set_always_on_top", "plugin:webview|create_webview",
         "plugin:webview|webview_close", "plugin:webview|set_webview_zoom", "plugin:webview|clear_all_browsing_data",
         "plugin:opener|open_path", "plugin:nothing|at_all"}) {
     EXPECT_FALSE(main_allows(op)) << op;
@@ -119,6 +125,51 @@ TEST(Configuration, MainWindowAndIdentity) {
   EXPECT_FALSE(w.x);
   EXPECT_FALSE(w.center);
   EXPECT_TRUE(context.assets.find("/index.html"));
+}
+
+TEST(Configuration, SettingsBesideTheWindow) {
+  auto doc = nlohmann::json::parse(tq::config::app_json);
+  using P = nlohmann::json::json_pointer;
+  const std::pair<const char*, nlohmann::json> expected[] = {
+      {"/mainBinaryName", "TQ-Orvane"},
+      {"/package/name", "tqorvane"},
+      {"/package/authors", {"Brevik LLC"}},
+      {"/package/description", "TQ Orvane, a desktop diagramming app"},
+      {"/windows/0/titleBarStyle", "Overlay"},
+      {"/windows/0/hiddenTitle", true},
+      {"/windows/0/trafficLightPosition", {{"x", 14}, {"y", 18}}},
+      {"/windows/0/dragDropEnabled", true},
+      {"/windows/0/transparent", false},
+      {"/windows/0/fullscreen", false},
+      {"/windows/0/maximized", false},
+      {"/build/devUrl", "http://127.0.0.1:1424"},
+      {"/build/frontendDist", "../dist"},
+      {"/bundle/icon",
+       {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}},
+      {"/bundle/macOS/minimumSystemVersion", "10.13"},
+      {"/plugins/updater/windows/installMode", "passive"},
+  };
+  for (const auto& [pointer, value] : expected) {
+    ASSERT_TRUE(doc.contains(P(pointer))) << pointer;
+    EXPECT_EQ(doc[P(pointer)], value) << pointer;
+  }
+  for (const char* unset : {"/windows/0/maxWidth", "/windows/0/maxHeight", "/windows/0/x", "/windows/0/y"}) {
+    EXPECT_FALSE(doc.contains(P(unset))) << unset;
+  }
+  // One feed endpoint over HTTPS at the feed's path; its host and the public
+  // key are build settings, filled in when the configuration is generated.
+  const auto& updater = doc["plugins"]["updater"];
+  ASSERT_EQ(updater["endpoints"].size(), 1u);
+  std::string endpoint = updater["endpoints"][0].get<std::string>();
+  EXPECT_EQ(endpoint.rfind("https://", 0), 0u) << endpoint;
+  EXPECT_NE(endpoint.find("/updates/tqorvane/latest.json"), std::string::npos) << endpoint;
+  EXPECT_EQ(endpoint.size() - endpoint.find("/updates/tqorvane/latest.json"),
+            std::string("/updates/tqorvane/latest.json").size());
+  EXPECT_EQ(endpoint.find('@'), std::string::npos) << "unfilled build setting in " << endpoint;
+  ASSERT_TRUE(updater["pubkey"].is_string());
+  EXPECT_EQ(updater["pubkey"].get<std::string>().find('@'), std::string::npos);
+  // The context hands the same settings to the updater.
+  EXPECT_EQ(tq::build_app_context().config.plugins["updater"], updater);
 }
 
 TEST(Accelerators, ReadTheMenuSyntax) {
