@@ -75,10 +75,10 @@ export function editorMenuCommand(id: string, editor: Editor): boolean {
       editor.insertShapeKind(id.slice("insert-".length) as "rect" | "round-rect" | "ellipse" | "diamond");
       return true;
     case "insert-text":
-      editor.chooseTool("text");
+      editor.setTool("text");
       return true;
     case "insert-connector":
-      editor.chooseTool("connector");
+      editor.setTool("connector");
       return true;
     case "insert-page":
       editor.addPage();
@@ -157,20 +157,22 @@ export function editorShortcut(e: ShortcutEvent, editor: Editor): boolean {
   if (mod && key === "d") return consume(editor.duplicateSelection);
   if (mod && key === "g") return consume(e.shiftKey ? editor.ungroupSelection : editor.groupSelection);
   if (mod && key === "a") return consume(editor.selectAll);
-  if (key === "Delete" || key === "Backspace") return consume(editor.deleteSelection);
+  // Delete and Backspace act whatever modifiers are held (the key value is not lower-cased for them).
+  if (e.key === "Delete" || e.key === "Backspace") return consume(editor.deleteSelection);
   // The tool letters compare the key value exactly and test no modifier (Cmd+V picks the select tool too).
+  // They set the tool alone: only the toolbar's choice and Escape clear the active stencil.
   switch (e.key) {
     case "v":
-      editor.chooseTool("select");
+      editor.setTool("select");
       return false;
     case "h":
-      editor.chooseTool("pan");
+      editor.setTool("pan");
       return false;
     case "l":
-      editor.chooseTool("connector");
+      editor.setTool("connector");
       return false;
     case "t":
-      editor.chooseTool("text");
+      editor.setTool("text");
       return false;
     case "Escape":
       editor.escape();

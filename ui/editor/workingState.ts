@@ -261,8 +261,13 @@ export function makeEditor(get: () => WorkingState, set: (patch: Partial<Working
     setEditing(id: string | null) {
       set({ editingId: id });
     },
+    /** The toolbar's choice of a tool: any tool but the shape tool also clears the active stencil. */
     chooseTool(tool: Tool) {
       set(tool === "shape" ? { tool } : { tool, activeStencilId: null });
+    },
+    /** The tool alone (tool letters, menu insertions of text and connector); the active stencil stays. */
+    setTool(tool: Tool) {
+      set({ tool });
     },
     setShapeKind(kind: ShapeKind) {
       set({ shapeKind: kind });
