@@ -1,7 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  addRecentFile,
   allowAppExit,
   baseName,
+  getRecentFiles,
   isNativeHost,
   permitExit,
   pickDiagramToOpen,
@@ -105,6 +107,20 @@ describe("in the host", () => {
     expect(await readFileBytes("/d.tqorvane")).toEqual(Uint8Array.from([0, 7, 255]));
     await writeFileBytes("/e.png", Uint8Array.from([1, 2, 250]));
     expect(host.calls.at(-1)).toEqual({ name: "write_file_bytes", args: { path: "/e.png", contents: [1, 2, 250] } });
+  });
+
+  it.each([
+    ["getRecentFiles", () => getRecentFiles(), "get_recent_files", {}],
+    ["addRecentFile", () => addRecentFile("/d/plan.tqorvane"), "add_recent_file", { path: "/d/plan.tqorvane" }],
+    ["readFileBytes", () => readFileBytes("/d/a.tqorvane"), "read_file_bytes", { path: "/d/a.tqorvane" }],
+    ["setDocumentDirty", () => setDocumentDirty(false), "set_document_dirty", { dirty: false }],
+    ["permitExit", () => permitExit(), "permit_exit", {}],
+    ["allowAppExit", () => allowAppExit(), "allow_app_exit", {}],
+  ] as const)("%s calls %s with its arguments", async (_wrapper, call, command, args) => {
+    const host = installHost();
+    host.answers.set("read_file_bytes", []);
+    await call();
+    expect(host.calls).toEqual([{ name: command, args }]);
   });
 
   it("passes the host's error text through, except for the dirty flag", async () => {
