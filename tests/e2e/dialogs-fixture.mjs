@@ -55,7 +55,7 @@ function PopoverFixture() {
         ariaLabel="Color palette"
       >
         {Array.from({ length: num("rows", 5) }, (_, i) => (
-          <div key={i} style={{ height: 40, width: 180 }}>Option {i + 1}</div>
+          <div key={i} style={{ height: 40, width: num("w", 180) }}>Option {i + 1}</div>
         ))}
       </Popover>
     </>

@@ -206,6 +206,14 @@ describe("popover", () => {
       assert.equal(m.x + m.width, 520);
     }));
 
+  test("align end lines up the right edges exactly for a popup of fractional width", () =>
+    withPage("show=popover&ax=400&ay=100&align=end&w=180.25", async ({ page }) => {
+      await page.locator("#anchor").click();
+      const m = await menu(page).boundingBox();
+      assert.equal(m.width % 1, 0.25);
+      assert.equal(m.x + m.width, 520);
+    }));
+
   test("closes on Escape and on a press outside; a press on the anchor is left to the anchor", () =>
     withPage("show=popover", async ({ page, log }) => {
       await page.locator("#anchor").click();
@@ -265,6 +273,16 @@ describe("context menu widget", () => {
       const m = await menu(page).boundingBox();
       assert.equal(Math.round(m.x + m.width), 992);
       assert.equal(Math.round(m.y + m.height), 692);
+    }));
+
+  test("a menu of fractional width still ends exactly 8 px inside the window", () =>
+    withPage("show=menu&x=990&y=690", async ({ page }) => {
+      await page.addStyleTag({ content: ".app-context-menu { min-width: 200.5px }" });
+      // The press outside closes the open menu; the click shows it again, measured anew.
+      await page.locator("#reopen").click();
+      const m = await menu(page).boundingBox();
+      assert.equal(m.width, 200.5);
+      assert.equal(m.x + m.width, 992);
     }));
 
   for (const [how, act] of [

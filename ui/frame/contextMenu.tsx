@@ -115,10 +115,11 @@ function OpenContextMenu({ x, y, items, onClose }: ContextMenuProps) {
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
+    const own = el.getBoundingClientRect();
     const next = placeContextMenu(
       x,
       y,
-      { width: el.offsetWidth, height: el.offsetHeight },
+      { width: own.width, height: own.height },
       { width: window.innerWidth, height: window.innerHeight },
     );
     setPos((p) => (p.left === next.left && p.top === next.top ? p : next));

@@ -42,9 +42,11 @@ function OpenPopover({ anchor, onClose, children, className, align = "start", ro
     const el = ref.current;
     if (!el || !anchor) return;
     const a = anchor.getBoundingClientRect();
+    // The exact (fractional) size, so that an "end" popup lines up with its anchor to the pixel.
+    const own = el.getBoundingClientRect();
     const next = placePopover(
       { left: a.left, top: a.top, right: a.right, bottom: a.bottom },
-      { width: el.offsetWidth, height: el.offsetHeight },
+      { width: own.width, height: own.height },
       { width: window.innerWidth, height: window.innerHeight },
       align,
     );
