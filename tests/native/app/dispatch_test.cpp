@@ -180,6 +180,52 @@ TEST(FileCommands, BytesRoundTripThroughTheTable) {
   std::filesystem::remove_all(dir);
 }
 
+// The answers as the page receives them: compact JSON with members in order.
+TEST(FileCommands, AnswerShapesThroughTheTable) {
+  auto dir = std::filesystem::temp_directory_path() / ("tq-shapes-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "home");
+  const char* old_home = std::getenv("HOME");
+  std::string saved_home = old_home ? old_home : "";
+  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  ::setenv("HOME", (dir / "home").c_str(), 1);
+  auto text = [](const char* name, json args) {
+    auto a = tq::handle_invoke(request(name, std::move(args)));
+    if (!a) return std::string("<not handled>");
+    return (a->ok ? "" : "<error> ") + a->text;
+  };
+  std::string file = (dir / "a b.tqorvane").string();
+  std::ofstream(file) << "hello";
+
+  std::string stat = text("file_stat", {{"path", file}});
+  EXPECT_EQ(stat.rfind("{\"mtime_ms\":", 0), 0u) << stat;
+  EXPECT_EQ(stat.substr(stat.find(",\"size\"")), ",\"size\":5}") << stat;
+  EXPECT_EQ(text("file_stat", {{"path", (dir / "none").string()}}), "null");
+  EXPECT_EQ(text("read_file_if_exists", {{"path", file}}), "[104,101,108,108,111]");
+  EXPECT_EQ(text("read_file_if_exists", {{"path", (dir / "none").string()}}), "null");
+  EXPECT_EQ(text("remove_file_quiet", {{"path", (dir / "none").string()}}), "null");
+  EXPECT_EQ(text("write_file_bytes", {{"path", file}, {"contents", json::array()}}), "null");
+  EXPECT_EQ(text("tq_apps_default_roots", json::object()), "[]");
+
+  std::string data = (dir / "data" / "com.tqorvane.app").string();
+  EXPECT_EQ(text("app_data_file", {{"name", "x.json"}}), json(data + "/x.json").dump());
+  EXPECT_EQ(text("app_data_file", {{"name", ".."}}).rfind("<error> ", 0), 0u);
+  EXPECT_EQ(text("get_recent_files", json::object()), "[]");
+  EXPECT_EQ(text("add_recent_file", {{"path", file}}), "[{\"path\":" + json(file).dump() + ",\"name\":\"a b.tqorvane\"}]");
+  EXPECT_EQ(text("add_recent_file", {{"path", "/q/\"c\".tqorvane"}}),
+            "[{\"path\":\"/q/\\\"c\\\".tqorvane\",\"name\":\"\\\"c\\\".tqorvane\"},{\"path\":" + json(file).dump() +
+                ",\"name\":\"a b.tqorvane\"}]");
+  EXPECT_EQ(text("get_recent_files", {{"ignored", 1}}).substr(0, 10), "[{\"path\":\"");
+
+  std::ofstream(data + "/recent-files.json") << "[{\"path\":\"/p\"}]";
+  std::string broken = text("get_recent_files", json::object());
+  EXPECT_EQ(broken.rfind("<error> ", 0), 0u) << broken;
+  EXPECT_EQ(text("add_recent_file", {{"path", file}}), broken);
+
+  ::unsetenv("XDG_DATA_HOME");
+  if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(DescribeJsonValue, MatchesTheReadersWording) {
   EXPECT_EQ(tq::describe_json_value(json::parse("1e30")), "floating point `1000000000000000000000000000000.0`");
   EXPECT_EQ(tq::describe_json_value(json::parse("0.1")), "floating point `0.1`");
