@@ -7,17 +7,31 @@ import { createPortal } from "react-dom";
 import { placeContextMenu } from "./popoverPlacement";
 import "../assets/dialogs.css";
 
-/** One entry of a context menu. */
-export interface MenuItemSpec {
-  kind: "item" | "sep" | "sub";
-  /** Key of the entry; for "sub" also the identity of its submenu. Optional for "sep". */
-  id?: string;
-  label?: string;
-  shortcut?: string;
-  disabled?: boolean;
-  onSelect?: () => void;
-  children?: MenuItemSpec[];
-}
+/**
+ * One entry of a context menu: a command, a separator line, or an entry that
+ * opens a submenu. `id` keys the entry and, for a submenu, names it.
+ */
+export type MenuItemSpec =
+  | { kind: "sep"; id?: string }
+  | {
+      kind: "item";
+      id: string;
+      label: string;
+      /** Shortcut hint shown at the right. */
+      shortcut?: string;
+      /** Greyed and not choosable. */
+      disabled?: boolean;
+      /** Run when the item is chosen. */
+      onSelect?: () => void;
+    }
+  | {
+      kind: "sub";
+      id: string;
+      label: string;
+      /** A disabled submenu does not open. */
+      disabled?: boolean;
+      children: MenuItemSpec[];
+    };
 
 export interface ContextMenuProps {
   x: number;
@@ -43,7 +57,7 @@ export function renderMenuItem(
   }
 
   if (entry.kind === "sub") {
-    const subId = entry.id ?? key;
+    const subId = entry.id;
     const open = !entry.disabled && openSub === subId;
     return (
       <div
@@ -73,7 +87,7 @@ export function renderMenuItem(
         {open && (
           <div className="app-context-submenu" role="menu" aria-label={entry.label}>
             {/* A submenu inside a submenu never opens. */}
-            {(entry.children ?? []).map((child, i) => renderMenuItem(child, i, null, noSubmenu, onClose))}
+            {entry.children.map((child, i) => renderMenuItem(child, i, null, noSubmenu, onClose))}
           </div>
         )}
       </div>
