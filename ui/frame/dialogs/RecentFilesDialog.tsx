@@ -1,11 +1,9 @@
 import { useId } from "react";
+import type { RecentFile } from "../native";
 import { DialogShell } from "./DialogShell";
 
-/** One entry of the recent-files list. */
-export interface RecentFileEntry {
-  path: string;
-  name: string;
-}
+/** One entry of the recent-files list, as the shell keeps it. */
+export type RecentFileEntry = RecentFile;
 
 export interface RecentFilesDialogProps {
   files: readonly RecentFileEntry[];
