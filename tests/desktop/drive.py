@@ -135,7 +135,10 @@ def case_storage(c):
 
 
 def case_second_launch(c):
-    doc = c.file("second.tqorvane")
+    # Two documents in one hand-over, one with a blank that travels
+    # percent-encoded in the file URL.
+    doc = c.file("second doc.tqorvane")
+    doc2 = c.file("third.tqorvane")
     first = c.start("second_launch.js")
     deadline = time.time() + TIMEOUT
     out = []
@@ -149,7 +152,7 @@ def case_second_launch(c):
             ready = True
             break
     expect(ready, "the first instance never became ready:\n" + "\n".join(out))
-    second = subprocess.run([c.app, "-psn_0_1", doc, os.path.join(c.tmp, "nope.tqorvane")], env=c.env,
+    second = subprocess.run([c.app, "-psn_0_1", doc, os.path.join(c.tmp, "nope.tqorvane"), doc2], env=c.env,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=TIMEOUT)
     expect(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout}")
     try:
@@ -161,7 +164,7 @@ def case_second_launch(c):
     print("\n".join(lines))
     expect_ok(first.returncode, lines)
     got = [json.loads(l[len("OPEN "):]) for l in lines if l.startswith("OPEN ")]
-    expect(got == [[doc]], f"forwarded payloads were {got}, expected [[{doc!r}]]")
+    expect(got == [[doc, doc2]], f"forwarded payloads were {got}, expected [[{doc!r}, {doc2!r}]]")
 
 
 def case_close_request(c):
