@@ -32,6 +32,8 @@ struct ArgCase {
   const char* error;
 };
 
+void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.command << ' ' << c.args; }
+
 class ArgumentErrors : public ::testing::TestWithParam<ArgCase> {};
 
 TEST_P(ArgumentErrors, AreAnsweredBeforeTheBodyRuns) {
