@@ -16,7 +16,7 @@ export default defineConfig({
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 4096,
   },
-  server: { host: "127.0.0.1", fs: { allow: [here("./ui"), here("./node_modules")] } },
+  server: { host: "127.0.0.1", port: 1424, strictPort: true, fs: { allow: [here("./ui"), here("./node_modules")] } },
   test: {
     root: here("."),
     include: ["ui/**/*.test.ts", "ui/**/*.test.tsx"],
