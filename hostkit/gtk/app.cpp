@@ -803,6 +803,21 @@ void on_view_close(WebKitWebView*, gpointer data) {
   if (app && app->find(d->rec->window)) gtk_widget_destroy(GTK_WIDGET(d->rec->window));
 }
 
+// Whether the machine has a GPU that WebKit can render with (a DRM render node).
+bool has_gpu_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(name, "renderD")) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 std::string bridge_script(const AppConfig& config) {
   nlohmann::json names = nlohmann::json::array();
   for (const auto& n : config.bridge_names) names.push_back(n);
@@ -870,6 +885,12 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   }
 
   WebKitSettings* settings = webkit_settings_new();
+  if (!has_gpu_render_node()) {
+    // Without a GPU the compositor would run on a software OpenGL renderer: setting that up
+    // costs about half a second before the first frame, and each frame is then composited on
+    // the processor after being painted there. The page is painted directly instead.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   webkit_settings_set_enable_developer_extras(settings, g_getenv("HOSTKIT_DEVTOOLS") != nullptr);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, g_getenv("HOSTKIT_CONSOLE") != nullptr);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
