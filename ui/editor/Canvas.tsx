@@ -6,10 +6,10 @@
 // Pointer and wheel updates are rendered at once (flushSync), so that every
 // move is painted in the frame that follows it rather than whenever the
 // scheduler gets to it.
-import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import type { JSX } from "react";
-import type { Connector, ConnectorKind, Page, Shape, ShapeKind } from "../model/document";
+import type { Connector, ConnectorKind, DiagramObject, Page, Shape, ShapeKind } from "../model/document";
 import { addObject, createConnector, createShape } from "../model/document";
 import {
   arrowHeadPath,
@@ -69,8 +69,8 @@ type Gesture =
   | { kind: "draw"; start: Point; current: Point }
   | { kind: "rubber"; start: Point; current: Point }
   | { kind: "connect"; from: Shape; current: Point }
-  | { kind: "move"; start: Point; origin: Shape[]; others: Shape[]; committed: boolean; lastX: number; lastY: number }
-  | { kind: "resize"; handle: HandleName; start: Point; origin: Shape; committed: boolean };
+  | { kind: "move"; start: Point; origin: Shape[]; others: Shape[]; committed: boolean; lastX: number; lastY: number; drag: DragLayers | null }
+  | { kind: "resize"; handle: HandleName; start: Point; origin: Shape; committed: boolean; drag: DragLayers | null };
 
 /** What the overlay draws while a gesture runs. */
 type Preview =
@@ -101,6 +101,10 @@ export function Canvas(props: CanvasProps): JSX.Element {
   const [spaceHeld, setSpaceHeld] = useState(false);
   const [preview, setPreview] = useState<Preview>(null);
   const [guides, setGuides] = useState<AlignmentGuide[]>([]);
+  // The move under way whose shapes are drawn in layers of their own, or none.
+  const [dragging, setDragging] = useState<DragLayers | null>(null);
+  // True while a gesture runs: the marks layer is composited apart then.
+  const [live, setLive] = useState(false);
 
   const setSpace = useCallback((held: boolean) => {
     spaceRef.current = held;
@@ -145,6 +149,8 @@ export function Canvas(props: CanvasProps): JSX.Element {
 
   const endGesture = () => {
     gesture.current = null;
+    setDragging(null);
+    setLive(false);
     setPreview(null);
     setGuides((g) => (g.length ? [] : g));
   };
@@ -187,6 +193,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
 
     if (spaceRef.current || p.tool === "pan") {
       gesture.current = { kind: "pan", last: { x: e.clientX, y: e.clientY }, pan: view.current.pan };
+      setLive(true);
       setPreview(null);
       return;
     }
@@ -194,6 +201,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
       // The second press of a double click does not draw: the double click edits the shape just made.
       if (repeat) return;
       gesture.current = { kind: "draw", start: pt, current: pt };
+      setLive(true);
       setPreview({ kind: "band", start: pt, current: pt, rubber: false });
       return;
     }
@@ -208,6 +216,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
       if (s) {
         pending.current = s;
         gesture.current = { kind: "connect", from: s, current: pt };
+        setLive(true);
         setPreview({ kind: "line", from: shapeCenter(s), to: pt });
       }
       return;
@@ -218,7 +227,8 @@ export function Canvas(props: CanvasProps): JSX.Element {
     const handle = handleAt(singleSelectedShape(p.page, p.selection, shapes), pt, view.current.zoom);
     if (handle) {
       const origin = shapes.get(p.selection[0])!;
-      gesture.current = { kind: "resize", handle, start: pt, origin, committed: false };
+      gesture.current = { kind: "resize", handle, start: pt, origin, committed: false, drag: null };
+      setLive(true);
       return;
     }
     const s = shapeAt(p.page, pt);
@@ -227,7 +237,8 @@ export function Canvas(props: CanvasProps): JSX.Element {
       const sel = e.shiftKey ? toggleIds(p.selection, clicked) : clicked;
       p.onSelect(sel);
       const { moving, others } = movingSets(p.page, sel);
-      gesture.current = { kind: "move", start: pt, origin: moving, others, committed: false, lastX: NaN, lastY: NaN };
+      gesture.current = { kind: "move", start: pt, origin: moving, others, committed: false, lastX: NaN, lastY: NaN, drag: null };
+      setLive(true);
       return;
     }
     const c = connectorAt(p.page, pt, view.current.zoom, shapes);
@@ -237,6 +248,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
     }
     if (!e.shiftKey) p.onSelect([]);
     gesture.current = { kind: "rubber", start: pt, current: pt };
+    setLive(true);
     setPreview({ kind: "band", start: pt, current: pt, rubber: true });
   };
 
@@ -249,6 +261,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
       if (!src) return;
       const pt = pagePoint(e.clientX, e.clientY, true);
       gesture.current = { kind: "connect", from: src, current: pt };
+      setLive(true);
       setPreview({ kind: "line", from: shapeCenter(src), to: pt });
       return;
     }
@@ -282,18 +295,40 @@ export function Canvas(props: CanvasProps): JSX.Element {
         g.lastX = snap.x;
         g.lastY = snap.y;
         const moved = g.origin.map((s) => ({ ...s, x: s.x + snap.x, y: s.y + snap.y }));
+        const next = replaceShapes(page, moved);
         const record = !g.committed;
         g.committed = true;
-        flushSync(() => p.onCommit(replaceShapes(page, moved), record));
+        if (record) g.drag = planDrag(page, g.origin);
+        const drag = g.drag;
+        if (drag) {
+          drag.moved = new Map(moved.map((s) => [s.id, s]));
+          drag.page = next;
+        }
+        flushSync(() => {
+          p.onCommit(next, record);
+          if (record) setDragging(drag);
+          else if (drag) for (const l of drag.listeners) l();
+        });
         return;
       }
       case "resize": {
         const pt = pagePoint(e.clientX, e.clientY);
         const page = p.page;
-        const next = resizeShape(g.origin, g.handle, pt, page.grid.size, page.grid.snap);
+        const resized = resizeShape(g.origin, g.handle, pt, page.grid.size, page.grid.snap);
+        const next = replaceShapes(page, [resized]);
         const record = !g.committed;
         g.committed = true;
-        flushSync(() => p.onCommit(replaceShapes(page, [next]), record));
+        if (record) g.drag = planDrag(page, [g.origin]);
+        const drag = g.drag;
+        if (drag) {
+          drag.moved = new Map([[resized.id, resized]]);
+          drag.page = next;
+        }
+        flushSync(() => {
+          p.onCommit(next, record);
+          if (record) setDragging(drag);
+          else if (drag) for (const l of drag.listeners) l();
+        });
         return;
       }
     }
@@ -363,8 +398,16 @@ export function Canvas(props: CanvasProps): JSX.Element {
   }, []);
 
   const { page, selection, zoom, pan, tool, editingId } = props;
-  const shapes = useMemo(() => shapeIndex(page, true), [page]);
-  const handleShape = singleSelectedShape(page, selection, shapes);
+  // While a move runs on the page it committed last, the page is drawn as it
+  // was at the press with the moving objects in layers of their own; no index
+  // of the whole page is rebuilt per move.
+  const drag = dragging !== null && dragging.page === page ? dragging : null;
+  const shapes = useMemo(() => (drag ? drag.baseShapes : shapeIndex(page, true)), [page, drag]);
+  const handleShape = drag
+    ? selection.length === 1
+      ? (drag.moved.get(selection[0]) ?? drag.baseShapes.get(selection[0]) ?? null)
+      : null
+    : singleSelectedShape(page, selection, shapes);
 
   return (
     <div
@@ -382,12 +425,13 @@ export function Canvas(props: CanvasProps): JSX.Element {
         className="orvane-world"
         style={{ position: "absolute", left: 0, top: 0, transformOrigin: "0 0", transform: `translate(${pan.x}px, ${pan.y}px) scale(${zoom})` }}
       >
-        <PageContent page={page} shapes={shapes} selection={selection} editingId={editingId} />
+        <PageContent page={drag ? drag.base : page} shapes={shapes} selection={selection} editingId={editingId} drag={drag} />
+        <svg className={live ? "page-layer page-marks is-live" : "page-layer page-marks"} width={1} height={1} style={LAYER_STYLE}>
+          <Overlay preview={preview} guides={guides} zoom={zoom} handleShape={handleShape} />
+        </svg>
       </div>
       <svg className="orvane-svg" width="100%" height="100%" style={{ position: "absolute", left: 0, top: 0, display: "block" }}>
-        <g transform={`translate(${pan.x} ${pan.y}) scale(${zoom})`}>
-          <Overlay preview={preview} guides={guides} zoom={zoom} handleShape={handleShape} />
-        </g>
+        <g transform={`translate(${pan.x} ${pan.y}) scale(${zoom})`} />
       </svg>
     </div>
   );
@@ -404,6 +448,87 @@ interface PageContentProps {
   shapes: Map<string, Shape>;
   selection: readonly string[];
   editingId: string | null;
+  /** A move under way: its objects are left out of the page's layers and drawn by layers of their own in their place. */
+  drag: DragLayers | null;
+}
+
+/**
+ * The state of a move drawn apart: the page as it was at the press, the
+ * objects that move (the moving shapes and the connectors attached to them)
+ * and the moved shapes of the last commit. The page's own layers stay
+ * untouched while the pointer moves, so the browser repaints only the small
+ * layers of the moving objects.
+ */
+export interface DragLayers {
+  base: Page;
+  baseShapes: Map<string, Shape>;
+  hidden: Set<DiagramObject>;
+  moved: Map<string, Shape>;
+  /** The page last committed by the move; any other page is drawn whole. */
+  page: Page;
+  /** A box around everything drawn, in page units, that each moving layer spans. */
+  extent: { x: number; y: number; w: number; h: number };
+  listeners: Set<() => void>;
+}
+
+/** Moves whose objects fall into more separate runs of the stacking order than this are drawn normally. */
+const MAX_DRAG_RUNS = 8;
+
+/** The objects of the page in drawing order: connectors with both ends drawn, then shapes, of visible layers. */
+function drawnObjects(page: Page, shapes: Map<string, Shape>): { connectors: Connector[]; shapes: Shape[] } {
+  const cs: Connector[] = [];
+  const ss: Shape[] = [];
+  for (const layer of page.layers) {
+    if (!layer.visible) continue;
+    for (const o of layer.objects) {
+      if (o.type === "connector") {
+        if (shapes.has(o.from.shapeId) && shapes.has(o.to.shapeId)) cs.push(o);
+      } else ss.push(o);
+    }
+  }
+  return { connectors: cs, shapes: ss };
+}
+
+/** Runs of consecutive hidden objects, split at layer chunk boundaries as drawn. */
+function countRuns(objects: readonly DiagramObject[], hidden: Set<DiagramObject>): number {
+  let runs = 0;
+  for (let i = 0; i < objects.length; i++) {
+    if (hidden.has(objects[i]) && (i % CHUNK === 0 || !hidden.has(objects[i - 1]))) runs++;
+  }
+  return runs;
+}
+
+/** The drawing plan of a move of `origin` on `page`, or none when its objects are too scattered to draw apart. */
+function planDrag(page: Page, origin: readonly Shape[]): DragLayers | null {
+  if (origin.length === 0) return null;
+  const baseShapes = shapeIndex(page, true);
+  const ids = new Set(origin.map((s) => s.id));
+  const { connectors, shapes } = drawnObjects(page, baseShapes);
+  const hidden = new Set<DiagramObject>();
+  let minX = 0;
+  let minY = 0;
+  let maxX = page.width;
+  let maxY = page.height;
+  for (const s of shapes) {
+    if (ids.has(s.id)) hidden.add(s);
+    minX = Math.min(minX, s.x);
+    minY = Math.min(minY, s.y);
+    maxX = Math.max(maxX, s.x + s.w);
+    maxY = Math.max(maxY, s.y + s.h);
+  }
+  for (const c of connectors) if (ids.has(c.from.shapeId) || ids.has(c.to.shapeId)) hidden.add(c);
+  if (countRuns(connectors, hidden) + countRuns(shapes, hidden) > MAX_DRAG_RUNS) return null;
+  // Connector stubs, curves and labels reach beyond the boxes; the margin is generous.
+  const m = 1000 + Math.max(maxX - minX, maxY - minY);
+  return {
+    base: page,
+    baseShapes,
+    hidden,
+    moved: new Map(),
+    page,
+    extent: { x: minX - m, y: minY - m, w: maxX - minX + 2 * m, h: maxY - minY + 2 * m },
+    listeners: new Set(),
+  };
 }
 
 /**
@@ -411,10 +536,12 @@ interface PageContentProps {
  * Its children are memoised on record identity, so a commit re-renders only
  * the shapes it replaced and the connectors whose end shapes changed.
  */
-const PageContent = memo(function PageContent({ page, shapes, selection, editingId }: PageContentProps) {
+const PageContent = memo(function PageContent({ page, shapes, selection, editingId, drag }: PageContentProps) {
   const sel = useMemo(() => new Set(selection), [selection]);
   const connectorViews: JSX.Element[] = [];
+  const connectorObjects: Connector[] = [];
   const shapeViews: JSX.Element[] = [];
+  const shapeObjects: Shape[] = [];
   const keys = new Set<string>();
   const keyOf = (id: string, i: number) => {
     // Identifiers are not checked for uniqueness; keep React keys unique anyway.
@@ -432,8 +559,10 @@ const PageContent = memo(function PageContent({ page, shapes, selection, editing
         const to = shapes.get(o.to.shapeId);
         if (!from || !to) continue;
         connectorViews.push(<ConnectorView key={keyOf(o.id, i)} connector={o} from={from} to={to} selected={sel.has(o.id)} />);
+        connectorObjects.push(o);
       } else {
         shapeViews.push(<ShapeView key={keyOf(o.id, i)} shape={o} selected={sel.has(o.id)} hiddenText={o.id === editingId} />);
+        shapeObjects.push(o);
       }
     }
   }
@@ -443,8 +572,8 @@ const PageContent = memo(function PageContent({ page, shapes, selection, editing
         <rect className="page-paper" x={0} y={0} width={page.width} height={page.height} fill={page.background} />
         {page.grid.visible && <GridLines size={page.grid.size} width={page.width} height={page.height} />}
       </svg>
-      {chunked(connectorViews, "c")}
-      {chunked(shapeViews, "s")}
+      {chunked(connectorViews, connectorObjects, "c", drag, sel, editingId)}
+      {chunked(shapeViews, shapeObjects, "s", drag, sel, editingId)}
     </>
   );
 });
@@ -458,17 +587,99 @@ const PageContent = memo(function PageContent({ page, shapes, selection, editing
 const CHUNK = 200;
 const LAYER_STYLE = { position: "absolute", left: 0, top: 0, overflow: "visible" } as const;
 
-function chunked(views: JSX.Element[], prefix: string): JSX.Element[] {
+function chunked(
+  views: JSX.Element[],
+  objects: readonly DiagramObject[],
+  prefix: "c" | "s",
+  drag: DragLayers | null,
+  sel: Set<string>,
+  editingId: string | null,
+): JSX.Element[] {
+  const className = prefix === "c" ? "page-layer page-connectors" : "page-layer page-shapes";
   const out: JSX.Element[] = [];
   for (let i = 0; i < views.length; i += CHUNK) {
-    out.push(
-      <svg key={prefix + i / CHUNK} className={prefix === "c" ? "page-layer page-connectors" : "page-layer page-shapes"} width={1} height={1} style={LAYER_STYLE}>
-        {views.slice(i, i + CHUNK)}
-      </svg>,
-    );
+    const key = prefix + i / CHUNK;
+    const end = Math.min(views.length, i + CHUNK);
+    let split = false;
+    if (drag) for (let j = i; j < end && !split; j++) split = drag.hidden.has(objects[j]);
+    if (!split) {
+      out.push(
+        <svg key={key} className={className} width={1} height={1} style={LAYER_STYLE}>
+          {views.slice(i, end)}
+        </svg>,
+      );
+      continue;
+    }
+    // A chunk holding moving objects: its other objects in layers before and
+    // after them, the moving ones in a layer of their own at their place in
+    // the stacking order. The first part keeps the chunk's key and element.
+    let part = 0;
+    let j = i;
+    while (j < end) {
+      const hidden = drag!.hidden.has(objects[j]);
+      let k = j;
+      while (k < end && drag!.hidden.has(objects[k]) === hidden) k++;
+      const partKey = part === 0 ? key : `${key}.${part}`;
+      if (hidden) {
+        out.push(<MovingRun key={partKey + "m"} objects={objects.slice(j, k)} drag={drag!} sel={sel} editingId={editingId} />);
+      } else {
+        out.push(
+          <svg key={partKey} className={className} width={1} height={1} style={LAYER_STYLE}>
+            {views.slice(j, k)}
+          </svg>,
+        );
+      }
+      part++;
+      j = k;
+    }
   }
   return out;
 }
+
+interface MovingRunProps {
+  objects: DiagramObject[];
+  drag: DragLayers;
+  sel: Set<string>;
+  editingId: string | null;
+}
+
+/**
+ * Consecutive moving objects in a layer of their own (class "page-moving",
+ * composited by the style sheet). It spans the whole drawing with an
+ * invisible box, so that the browser's layering of what lies above it does
+ * not change while it moves. It re-renders on each move without the rest of
+ * the page.
+ */
+const MovingRun = memo(function MovingRun({ objects, drag, sel, editingId }: MovingRunProps) {
+  const [, tick] = useReducer((n: number) => n + 1, 0);
+  useLayoutEffect(() => {
+    drag.listeners.add(tick);
+    return () => {
+      drag.listeners.delete(tick);
+    };
+  }, [drag]);
+  const cur = (id: string) => drag.moved.get(id) ?? drag.baseShapes.get(id);
+  const keys = new Set<string>();
+  const views: JSX.Element[] = [];
+  objects.forEach((o, i) => {
+    const key = keys.has(o.id) ? `${o.id}#${i}` : o.id;
+    keys.add(key);
+    if (o.type === "connector") {
+      const from = cur(o.from.shapeId);
+      const to = cur(o.to.shapeId);
+      if (from && to) views.push(<ConnectorView key={key} connector={o} from={from} to={to} selected={sel.has(o.id)} />);
+    } else {
+      views.push(<ShapeView key={key} shape={drag.moved.get(o.id) ?? o} selected={sel.has(o.id)} hiddenText={o.id === editingId} />);
+    }
+  });
+  const e = drag.extent;
+  return (
+    <svg className="page-layer page-moving" width={1} height={1} style={LAYER_STYLE}>
+      <rect x={e.x} y={e.y} width={e.w} height={e.h} fill="transparent" />
+      {views}
+    </svg>
+  );
+});
 
 export interface ShapeViewProps {
   shape: Shape;
@@ -592,6 +803,19 @@ export const GridLines = memo(function GridLines({ size, width, height }: GridLi
   );
 });
 
+/**
+ * A rectangle as path data, drawn like an SVG rect (from the top-left corner
+ * clockwise; nothing when a side is not positive). The marks are paths rather
+ * than rects because the browser treats a rect's position as style, and
+ * restyling a composited layer's content re-layers the whole page.
+ */
+function boxPath(x: number, y: number, w: number, h: number): string {
+  return w > 0 && h > 0 ? `M ${x} ${y} h ${w} v ${h} h ${-w} Z` : "";
+}
+
+/** Half the side of the overlay's invisible extent, in page units. */
+const OVERLAY_EXTENT = 1e6;
+
 interface OverlayProps {
   preview: Preview;
   guides: readonly AlignmentGuide[];
@@ -604,9 +828,9 @@ function Overlay({ preview, guides, zoom, handleShape }: OverlayProps): JSX.Elem
   if (preview?.kind === "band") {
     const b = rectFromPoints(preview.start, preview.current);
     pre = preview.rubber ? (
-      <rect className="rubber-band" x={b.x} y={b.y} width={b.w} height={b.h} fill="rgba(217,130,43,0.12)" stroke={SELECTION_COLOR} />
+      <path className="rubber-band" d={boxPath(b.x, b.y, b.w, b.h)} fill="rgba(217,130,43,0.12)" stroke={SELECTION_COLOR} />
     ) : (
-      <rect className="draw-preview" x={b.x} y={b.y} width={Math.max(1, b.w)} height={Math.max(1, b.h)} fill="none" stroke={SELECTION_COLOR} strokeDasharray="4 3" />
+      <path className="draw-preview" d={boxPath(b.x, b.y, Math.max(1, b.w), Math.max(1, b.h))} fill="none" stroke={SELECTION_COLOR} strokeDasharray="4 3" />
     );
   } else if (preview?.kind === "line") {
     pre = <line className="connect-preview" x1={preview.from.x} y1={preview.from.y} x2={preview.to.x} y2={preview.to.y} stroke={SELECTION_COLOR} strokeDasharray="5 4" />;
@@ -614,6 +838,9 @@ function Overlay({ preview, guides, zoom, handleShape }: OverlayProps): JSX.Elem
   const hs = HANDLE_SIZE / zoom;
   return (
     <g className="canvas-overlay" pointerEvents="none">
+      {/* Invisible and larger than any view: the overlay's drawn extent stays the same whatever it shows,
+          so the browser need not re-layer the page when handles, guides or a band move while it is composited. */}
+      <rect x={-OVERLAY_EXTENT} y={-OVERLAY_EXTENT} width={2 * OVERLAY_EXTENT} height={2 * OVERLAY_EXTENT} fill="transparent" />
       {pre}
       {guides.map((g, i) =>
         g.axis === "x" ? (
@@ -626,13 +853,10 @@ function Overlay({ preview, guides, zoom, handleShape }: OverlayProps): JSX.Elem
         HANDLE_NAMES.map((name) => {
           const hp = handlePoint(handleShape, name);
           return (
-            <rect
+            <path
               key={name}
               className={`handle handle-${name}`}
-              x={hp.x - hs / 2}
-              y={hp.y - hs / 2}
-              width={hs}
-              height={hs}
+              d={boxPath(hp.x - hs / 2, hp.y - hs / 2, hs, hs)}
               fill="#fff"
               stroke={SELECTION_COLOR}
               strokeWidth={1 / zoom}
