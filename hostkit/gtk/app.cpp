@@ -310,6 +310,7 @@ void AppImpl::run_test_script(WindowRec* rec) {
       body.str();
   struct Done {
     std::weak_ptr<AppImpl> app;
+    unsigned pages_lost;
   };
   webkit_web_view_call_async_javascript_function(
       rec->view, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
@@ -319,15 +320,36 @@ void AppImpl::run_test_script(WindowRec* rec) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
         int status = 1;
-        if (!app || app->exiting) {
-          // The application ended while the script waited; its status stands.
+        if (!app || app->exiting || app->pages_lost != done->pages_lost) {
+          // The application ended while the script waited, or the page running it died and
+          // the reloaded page runs the script again; either way this run has no say.
           if (error) g_error_free(error);
           else g_object_unref(value);
           return;
         }
         if (error) {
-          std::cout << "test script failed: " << error->message << std::endl;
+          // A script cut short by its web process dying fails before the view reports the
+          // loss; give the report a moment to arrive before judging.
+          struct Failure {
+            std::weak_ptr<AppImpl> app;
+            unsigned pages_lost;
+            std::string message;
+          };
+          auto* failure = new Failure{app, done->pages_lost, error->message};
           g_error_free(error);
+          g_timeout_add_full(
+              G_PRIORITY_DEFAULT, 1000,
+              [](gpointer data) -> gboolean {
+                auto* f = static_cast<Failure*>(data);
+                auto app = f->app.lock();
+                if (app && !app->exiting && app->pages_lost == f->pages_lost) {
+                  std::cout << "test script failed: " << f->message << std::endl;
+                  app->finish_exit(1);
+                }
+                return G_SOURCE_REMOVE;
+              },
+              failure, [](gpointer data) { delete static_cast<Failure*>(data); });
+          return;
         } else {
           char* text = jsc_value_to_string(value);
           std::cout << "test script result: " << (text ? text : "") << std::endl;
@@ -337,7 +359,7 @@ void AppImpl::run_test_script(WindowRec* rec) {
         }
         app->finish_exit(status);
       },
-      new Done{weak_from_this()});
+      new Done{weak_from_this(), pages_lost});
 }
 
 // ---- Private scheme -------------------------------------------------------------
@@ -457,6 +479,22 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_FINISHED && !g_test_script_path.empty() && d->rec->label == "main") {
     app->run_test_script(d->rec);
   }
+}
+
+// The web process behind a window died: its listeners went with it, so nothing would
+// answer a held-back close any more. Forget them, tell the application, and reload the page.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  auto app = d->app.lock();
+  if (!app) return;
+  d->rec->listeners.clear();
+  ++app->pages_lost;
+  RunEvent event(RunEvent::Kind::PageLost);
+  if (app->run_handler) {
+    AppHandle handle(app);
+    app->run_handler(handle, event);
+  }
+  webkit_web_view_reload(view);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -904,6 +942,7 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   g_object_unref(rec->content);  // the view keeps it
   g_signal_connect(rec->view, "load-changed", G_CALLBACK(on_load_changed), signal_data);
   g_signal_connect(rec->view, "decide-policy", G_CALLBACK(on_decide_policy), signal_data);
+  g_signal_connect(rec->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), signal_data);
   g_signal_connect(rec->view, "create", G_CALLBACK(on_create_view), signal_data);
   if (app.automation) g_signal_connect(rec->view, "close", G_CALLBACK(on_view_close), signal_data);
 

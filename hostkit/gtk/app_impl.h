@@ -36,6 +36,7 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   InvokeHandler invoke_handler;
   MenuEventHandler menu_handler;
   RunEventHandler run_handler;
+  unsigned pages_lost = 0;  // pages whose web process died, so that stale answers are told apart
   LaunchPaths launch_paths;
 
   GtkApplication* gapp = nullptr;

@@ -42,6 +42,7 @@ class RunEvent {
     Ready,          // the application is built and the loop is about to run
     ExitRequested,  // someone asks the application to end; may be held back
     OpenFiles,      // the system asks to open files (a later launch, a file manager)
+    PageLost,       // a window's page ended abnormally (its web process died); it is reloaded
     Exit,           // the loop has ended; the process ends next
   };
 

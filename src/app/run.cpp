@@ -131,6 +131,11 @@ void on_run_event(hostkit::AppHandle& app, hostkit::RunEvent& event) {
     case hostkit::RunEvent::Kind::OpenFiles:
       spawn_open_paths_notifier(app, paths_from_file_urls(event.urls()));
       return;
+    case hostkit::RunEvent::Kind::PageLost:
+      // The unsaved document lived in the page that just died; holding an exit back for it
+      // would only leave a window that cannot be closed. The reloaded page reports afresh.
+      document_dirty = false;
+      return;
     default:
       return;
   }

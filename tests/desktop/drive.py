@@ -175,6 +175,59 @@ def case_close_request(c):
     expect(not any("UNEXPECTED" in l for l in lines), "app-exit-requested arrived after permit_exit")
 
 
+def descendants(pid):
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append(int(name))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def case_page_lost(c):
+    proc = c.start("page_lost.js")
+    lines = []
+    deadline = time.time() + TIMEOUT
+    try:
+        while time.time() < deadline:
+            line = proc.stdout.readline()
+            if not line:
+                break
+            lines.append(line.rstrip("\n"))
+            if line.startswith("MARK dirty"):
+                killed = 0
+                for pid in descendants(proc.pid):
+                    try:
+                        with open(f"/proc/{pid}/comm") as f:
+                            if f.read().strip().startswith("WebKitWebProces"):
+                                os.kill(pid, 9)
+                                killed += 1
+                    except OSError:
+                        pass
+                expect(killed > 0, "no web process found to end")
+        rest, _ = proc.communicate(timeout=max(1, deadline - time.time()))
+        lines += rest.splitlines()
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        fail(f"page_lost did not end; output so far: {lines}")
+    print("--- page_lost.js (status %d)\n%s" % (proc.returncode, "\n".join(lines)), flush=True)
+    marks = [l for l in lines if l.startswith("MARK ")]
+    expect(proc.returncode == 0, f"exit status {proc.returncode}, expected 0")
+    expect(marks == ["MARK dirty", "MARK reloaded"], f"marks were {marks}")
+    expect(not any("UNEXPECTED" in l for l in lines), "the lost page still held the close")
+
+
 def case_destroy_unpermitted(c):
     status, lines = c.run("destroy_unpermitted.js")
     expect(status == 0 and "MARK destroying" in lines, f"exit status {status}, expected 0")
