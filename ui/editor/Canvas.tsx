@@ -519,7 +519,7 @@ function planDrag(page: Page, origin: readonly Shape[]): DragLayers | null {
   for (const c of connectors) if (ids.has(c.from.shapeId) || ids.has(c.to.shapeId)) hidden.add(c);
   if (countRuns(connectors, hidden) + countRuns(shapes, hidden) > MAX_DRAG_RUNS) return null;
   // Connector stubs, curves and labels reach beyond the boxes; the margin is generous.
-  const m = 1000 + Math.max(maxX - minX, maxY - minY);
+  const m = 200;
   return {
     base: page,
     baseShapes,
@@ -814,7 +814,7 @@ function boxPath(x: number, y: number, w: number, h: number): string {
 }
 
 /** Half the side of the overlay's invisible extent, in page units. */
-const OVERLAY_EXTENT = 1e6;
+const OVERLAY_EXTENT = 1e4;
 
 interface OverlayProps {
   preview: Preview;
@@ -842,13 +842,24 @@ function Overlay({ preview, guides, zoom, handleShape }: OverlayProps): JSX.Elem
           so the browser need not re-layer the page when handles, guides or a band move while it is composited. */}
       <rect x={-OVERLAY_EXTENT} y={-OVERLAY_EXTENT} width={2 * OVERLAY_EXTENT} height={2 * OVERLAY_EXTENT} fill="transparent" />
       {pre}
-      {guides.map((g, i) =>
-        g.axis === "x" ? (
-          <line key={i} className="guide-line" x1={g.at} y1={-2000} x2={g.at} y2={4000} stroke={SELECTION_COLOR} strokeWidth={1 / zoom} />
-        ) : (
-          <line key={i} className="guide-line" x1={-2000} y1={g.at} x2={4000} y2={g.at} stroke={SELECTION_COLOR} strokeWidth={1 / zoom} />
-        ),
-      )}
+      {/* One line per axis, drawn whether or not it shows a guide (transparent when not): a guide that
+          comes and goes then changes only the line's place and colour, which the browser redraws
+          without re-layering the page. */}
+      {(["x", "y"] as const).map((axis) => {
+        const g = guides.find((q) => q.axis === axis);
+        const at = g === undefined ? 0 : g.at;
+        const d = axis === "x" ? `M ${at} -2000 L ${at} 4000` : `M -2000 ${at} L 4000 ${at}`;
+        return (
+          <path
+            key={axis}
+            className={g === undefined ? undefined : "guide-line"}
+            d={d}
+            fill="none"
+            stroke={g === undefined ? "transparent" : SELECTION_COLOR}
+            strokeWidth={1 / zoom}
+          />
+        );
+      })}
       {handleShape &&
         HANDLE_NAMES.map((name) => {
           const hp = handlePoint(handleShape, name);
