@@ -6,6 +6,12 @@
 // Pointer and wheel updates are rendered at once (flushSync), so that every
 // move is painted in the frame that follows it rather than whenever the
 // scheduler gets to it.
+//
+// While a move or resize runs, the page is drawn as it was at the press with
+// the moving shapes and their connectors left out, and those are drawn in
+// composited layers of their own at their places in the stacking order (see
+// DragLayers): a pointer move then re-renders and repaints only them, and
+// the browser neither repaints nor re-layers the thousands of other objects.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import type { JSX } from "react";
@@ -426,10 +432,12 @@ export function Canvas(props: CanvasProps): JSX.Element {
         style={{ position: "absolute", left: 0, top: 0, transformOrigin: "0 0", transform: `translate(${pan.x}px, ${pan.y}px) scale(${zoom})` }}
       >
         <PageContent page={drag ? drag.base : page} shapes={shapes} selection={selection} editingId={editingId} drag={drag} />
+        {/* Previews, guides and handles, above the page; composited apart while a gesture runs. */}
         <svg className={live ? "page-layer page-marks is-live" : "page-layer page-marks"} width={1} height={1} style={LAYER_STYLE}>
           <Overlay preview={preview} guides={guides} zoom={zoom} handleShape={handleShape} />
         </svg>
       </div>
+      {/* The canvas's top SVG, holding the view transform as the world does; the drawing lies in the world. */}
       <svg className="orvane-svg" width="100%" height="100%" style={{ position: "absolute", left: 0, top: 0, display: "block" }}>
         <g transform={`translate(${pan.x} ${pan.y}) scale(${zoom})`} />
       </svg>
@@ -499,7 +507,7 @@ function countRuns(objects: readonly DiagramObject[], hidden: Set<DiagramObject>
 }
 
 /** The drawing plan of a move of `origin` on `page`, or none when its objects are too scattered to draw apart. */
-function planDrag(page: Page, origin: readonly Shape[]): DragLayers | null {
+export function planDrag(page: Page, origin: readonly Shape[]): DragLayers | null {
   if (origin.length === 0) return null;
   const baseShapes = shapeIndex(page, true);
   const ids = new Set(origin.map((s) => s.id));
@@ -809,7 +817,7 @@ export const GridLines = memo(function GridLines({ size, width, height }: GridLi
  * than rects because the browser treats a rect's position as style, and
  * restyling a composited layer's content re-layers the whole page.
  */
-function boxPath(x: number, y: number, w: number, h: number): string {
+export function boxPath(x: number, y: number, w: number, h: number): string {
   return w > 0 && h > 0 ? `M ${x} ${y} h ${w} v ${h} h ${-w} Z` : "";
 }
 
