@@ -233,7 +233,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
     const handle = handleAt(singleSelectedShape(p.page, p.selection, shapes), pt, view.current.zoom);
     if (handle) {
       const origin = shapes.get(p.selection[0])!;
-      gesture.current = { kind: "resize", handle, start: pt, origin, committed: false, drag: null };
+      gesture.current = { kind: "resize", handle, start: pt, origin, committed: false, drag: planDrag(p.page, [origin]) };
       setLive(true);
       return;
     }
@@ -243,7 +243,8 @@ export function Canvas(props: CanvasProps): JSX.Element {
       const sel = e.shiftKey ? toggleIds(p.selection, clicked) : clicked;
       p.onSelect(sel);
       const { moving, others } = movingSets(p.page, sel);
-      gesture.current = { kind: "move", start: pt, origin: moving, others, committed: false, lastX: NaN, lastY: NaN, drag: null };
+      // The drawing plan is made at the press, so that the first move has only the drawing to do.
+      gesture.current = { kind: "move", start: pt, origin: moving, others, committed: false, lastX: NaN, lastY: NaN, drag: planDrag(p.page, moving) };
       setLive(true);
       return;
     }
@@ -304,7 +305,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
         const next = replaceShapes(page, moved);
         const record = !g.committed;
         g.committed = true;
-        if (record) g.drag = planDrag(page, g.origin);
+        if (record && g.drag?.base !== page) g.drag = planDrag(page, g.origin);
         const drag = g.drag;
         if (drag) {
           drag.moved = new Map(moved.map((s) => [s.id, s]));
@@ -324,7 +325,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
         const next = replaceShapes(page, [resized]);
         const record = !g.committed;
         g.committed = true;
-        if (record) g.drag = planDrag(page, [g.origin]);
+        if (record && g.drag?.base !== page) g.drag = planDrag(page, [g.origin]);
         const drag = g.drag;
         if (drag) {
           drag.moved = new Map([[resized.id, resized]]);
