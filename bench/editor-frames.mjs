@@ -4,7 +4,12 @@
 // editor (build/ui, through the page's test hook) and measures, for each
 // pointer or wheel event, the main-thread time from the start of its handling
 // to the end of the next frame's rendering (a task queued from the frame's
-// animation callback runs after style, layout and paint). Scenarios: dragging
+// animation callback runs after style, layout, paint and the hand-over to the
+// compositor; rasterising happens on other threads and is not counted). Moves
+// and wheel steps are dispatched with the frame, so a sample holds no wait for
+// the next frame; a release is not, and its sample can hold up to one frame of
+// waiting. The first move of a drag, which sets up the moving layers, is shown
+// apart as well as within the percentiles. Scenarios: dragging
 // one shape over 60 moves, dragging a 50-shape group, wheel zoom, and a rubber
 // band over everything; then the JS heap after 80 recorded steps. The same
 // scenarios on a page of 50 shapes and 50 connectors give the reference.
@@ -98,7 +103,7 @@ async function dragSamples(page, fromPage, dxScreen, dyScreen) {
     }
   });
   const release = await collect(page, () => measured(page, () => page.mouse.up()));
-  return { samples, release: release[0] };
+  return { samples, release: release[0], first: true };
 }
 
 async function scenarioSet(page, n, cdp) {
@@ -200,7 +205,8 @@ try {
     console.log(
       `${name.padEnd(34)} p50 ${f(pct(b.samples, 50)).padStart(6)} ms  p95 ${f(bp).padStart(6)} ms  max ${f(Math.max(...b.samples)).padStart(6)} ms` +
         `  | reference p95 ${f(rp).padStart(5)} ms  ratio ${f(bp / rp).padStart(5)}  | target p95 <= ${target} ms` +
-        (b.release !== undefined ? `  | release ${f(b.release)} ms` : ""),
+        (b.release !== undefined ? `  | release ${f(b.release)} ms` : "") +
+        (b.first ? `  | first move ${f(b.samples[0])} ms` : ""),
     );
   };
   console.log(`Editor frame times, ${N} shapes + ${N} connectors (reference: 50 + 50), ${MOVES} events each, main-thread ms per event`);
