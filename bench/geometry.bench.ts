@@ -23,25 +23,14 @@ import {
   type Port,
 } from "../ui/model/document";
 import { arrowHeadPath, contentBounds, routeAmong, routePath, shapeIndex } from "../ui/model/geometry";
+import { seededRandom } from "./fixtures";
 
 const SHAPES = 5000;
 const CONNECTORS = 5000;
 const ROUNDS = Number(process.env.ROUNDS ?? 30);
 
-/** Small deterministic generator (mulberry32), so every run measures the same page. */
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 function generatePage(): Page {
-  const rnd = random(20240611);
+  const rnd = seededRandom(20240611);
   const objects: DiagramObject[] = [];
   const ids: string[] = [];
   const columns = 100;
