@@ -27,9 +27,10 @@ import {
   routePath,
   shapeCenter,
   shapeIndex,
-  snapMove,
+  planSnapMove,
+  snapPlannedMove,
 } from "../model/geometry";
-import type { AlignmentGuide, Point } from "../model/geometry";
+import type { AlignmentGuide, MoveSnapPlan, Point } from "../model/geometry";
 import { resizeShape } from "./commands";
 import {
   clickedSet,
@@ -75,7 +76,7 @@ type Gesture =
   | { kind: "draw"; start: Point; current: Point }
   | { kind: "rubber"; start: Point; current: Point }
   | { kind: "connect"; from: Shape; current: Point }
-  | { kind: "move"; start: Point; origin: Shape[]; others: Shape[]; committed: boolean; lastX: number; lastY: number; drag: DragLayers | null }
+  | { kind: "move"; start: Point; origin: Shape[]; snap: MoveSnapPlan; committed: boolean; lastX: number; lastY: number; drag: DragLayers | null }
   | { kind: "resize"; handle: HandleName; start: Point; origin: Shape; committed: boolean; drag: DragLayers | null };
 
 /** What the overlay draws while a gesture runs. */
@@ -243,8 +244,17 @@ export function Canvas(props: CanvasProps): JSX.Element {
       const sel = e.shiftKey ? toggleIds(p.selection, clicked) : clicked;
       p.onSelect(sel);
       const { moving, others } = movingSets(p.page, sel);
-      // The drawing plan is made at the press, so that the first move has only the drawing to do.
-      gesture.current = { kind: "move", start: pt, origin: moving, others, committed: false, lastX: NaN, lastY: NaN, drag: planDrag(p.page, moving) };
+      // The drawing plan and the other shapes' guide lines are made at the press, so that a move has only the drawing to do.
+      gesture.current = {
+        kind: "move",
+        start: pt,
+        origin: moving,
+        snap: planSnapMove(moving, others),
+        committed: false,
+        lastX: NaN,
+        lastY: NaN,
+        drag: planDrag(p.page, moving),
+      };
       setLive(true);
       return;
     }
@@ -296,7 +306,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
       case "move": {
         const pt = pagePoint(e.clientX, e.clientY);
         const page = p.page;
-        const snap = snapMove(g.origin, g.others, pt.x - g.start.x, pt.y - g.start.y, page.grid.size, page.grid.snap, page.guides);
+        const snap = snapPlannedMove(g.snap, pt.x - g.start.x, pt.y - g.start.y, page.grid.size, page.grid.snap, page.guides);
         setGuides((old) => (sameGuides(old, snap.guides) ? old : snap.guides));
         if (g.committed && snap.x === g.lastX && snap.y === g.lastY) return;
         g.lastX = snap.x;

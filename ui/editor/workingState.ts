@@ -356,6 +356,22 @@ export function useWorkingState(): EditorHandle {
 
   const state = store.current;
   const page = useMemo(() => currentPage(state.document), [state.document]);
-  const selectedObjects = useMemo(() => selectedObjectsOf(page, state.selection), [page, state.selection]);
-  return { state, page, selectedObjects, editor, history: historyRef.current, get };
+  // The selected objects are looked up when read, not at every commit: a move
+  // commits a new page per pointer movement and nothing reads them meanwhile.
+  const selected = useRef<{ page: Page; selection: string[]; objects: DiagramObject[] } | null>(null);
+  const selection = state.selection;
+  return {
+    state,
+    page,
+    get selectedObjects() {
+      const c = selected.current;
+      if (c !== null && c.page === page && c.selection === selection) return c.objects;
+      const objects = selectedObjectsOf(page, selection);
+      selected.current = { page, selection, objects };
+      return objects;
+    },
+    editor,
+    history: historyRef.current,
+    get,
+  };
 }

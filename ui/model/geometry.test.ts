@@ -16,6 +16,7 @@ import {
   mergeClosePoints,
   outlinePath,
   placeShapeText,
+  planSnapMove,
   pointInRect,
   polylinePath,
   portPoint,
@@ -23,6 +24,7 @@ import {
   routeConnector,
   routePath,
   snapMove,
+  snapPlannedMove,
   snapPoint,
   wrapText,
   type Box,
@@ -515,6 +517,79 @@ describe("snapping", () => {
     expect(r.x).toBe(1);
     expect(r.guides).toEqual([{ axis: "x", at: 101 }]);
     expect(snapMove([box(100, 500, 10, 10)], [box(90, 0, 3.9, 1)], 0, 0, 16, false, true)).toEqual({ x: 0, y: 0, guides: [] });
+    // Exactly 6 away still snaps, on either side.
+    expect(snapMove([box(100, 500, 10, 10)], [box(90, 0, 4, 1)], 0, 0, 16, false, true)).toEqual({ x: -6, y: 0, guides: [{ axis: "x", at: 94 }] });
+    expect(snapMove([box(100, 500, 10, 10)], [box(116, 0, 4, 1)], 0, 0, 16, false, true)).toEqual({ x: 6, y: 0, guides: [{ axis: "x", at: 116 }] });
+  });
+
+  it("gives the same results from a plan made once as the direct rule, ties and all", () => {
+    // The direct rule, written out plainly: grid on the union box's top-left,
+    // then per other box the 3 by 3 lines of each axis, first nearest wins.
+    const direct = (m: Box[], o: Box[], dx: number, dy: number, g: number, grid: boolean, guides: boolean) => {
+      if (m.length === 0) return { x: 0, y: 0, guides: [] as { axis: string; at: number }[] };
+      const union = (ox: number, oy: number) => {
+        const x = Math.min(...m.map((b) => b.x + ox));
+        const y = Math.min(...m.map((b) => b.y + oy));
+        return { x, y, w: Math.max(...m.map((b) => b.x + ox + b.w)) - x, h: Math.max(...m.map((b) => b.y + oy + b.h)) - y };
+      };
+      let sx = dx;
+      let sy = dy;
+      if (grid && g > 0) {
+        const u = union(dx, dy);
+        const nx = (Math.round(u.x / g) + 0) * g - (u.x - dx);
+        const ny = (Math.round(u.y / g) + 0) * g - (u.y - dy);
+        if (Math.abs(nx - dx) <= g / 2) sx = nx;
+        if (Math.abs(ny - dy) <= g / 2) sy = ny;
+      }
+      if (!guides || o.length === 0) return { x: sx, y: sy, guides: [] };
+      const d = union(sx, sy);
+      const lines = (p: number, size: number) => [p, p + size / 2, p + size];
+      let bx: [number, number] | null = null;
+      let by: [number, number] | null = null;
+      for (const e of o) {
+        for (const line of lines(d.x, d.w))
+          for (const at of lines(e.x, e.w)) if (Math.abs(at - line) <= 6 && (!bx || Math.abs(at - line) < Math.abs(bx[0]))) bx = [at - line, at];
+        for (const line of lines(d.y, d.h))
+          for (const at of lines(e.y, e.h)) if (Math.abs(at - line) <= 6 && (!by || Math.abs(at - line) < Math.abs(by[0]))) by = [at - line, at];
+      }
+      const found = [];
+      if (bx) found.push({ axis: "x", at: bx[1] });
+      if (by) found.push({ axis: "y", at: by[1] });
+      return { x: sx + (bx ? bx[0] : 0), y: sy + (by ? by[0] : 0), guides: found };
+    };
+    // A small deterministic generator; coordinates on a coarse half-unit lattice
+    // (and some fractions) so that ties, exact distances of 6 and halves occur often.
+    let seed = 12345;
+    const rnd = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+    const coord = () => (rnd() < 0.8 ? Math.round(rnd() * 160 - 40) / 2 : rnd() * 80 - 20);
+    const size = () => (rnd() < 0.1 ? 0 : rnd() < 0.8 ? Math.round(rnd() * 40) / 2 : rnd() * 20);
+    const boxes = (n: number) => Array.from({ length: n }, () => box(coord(), coord(), size(), size()));
+    let guided = 0;
+    for (let round = 0; round < 300; round++) {
+      const m = boxes(round % 7 === 0 ? 0 : 1 + Math.floor(rnd() * 3));
+      const o = boxes(Math.floor(rnd() * 12));
+      const g = [16, 4, 5, 0, -8][round % 5];
+      const plan = planSnapMove(m, o);
+      for (let k = 0; k < 8; k++) {
+        const dx = rnd() < 0.5 ? Math.round(rnd() * 40 - 20) / 2 : rnd() * 30 - 15;
+        const dy = rnd() < 0.5 ? Math.round(rnd() * 40 - 20) / 2 : rnd() * 30 - 15;
+        for (const [grid, guides] of [
+          [true, true],
+          [false, true],
+          [true, false],
+        ] as const) {
+          const want = direct(m, o, dx, dy, g, grid, guides);
+          expect(snapPlannedMove(plan, dx, dy, g, grid, guides)).toEqual(want);
+          expect(snapMove(m, o, dx, dy, g, grid, guides)).toEqual(want);
+          guided += want.guides.length;
+        }
+      }
+    }
+    // The cases do exercise the guides.
+    expect(guided).toBeGreaterThan(1000);
   });
 
   it.each([

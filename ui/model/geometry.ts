@@ -603,6 +603,56 @@ export function movedBounds(boxes: readonly Box[], dx: number, dy: number): Box 
 }
 
 /**
+ * The part of a move's snapping that does not depend on the pointer: the
+ * moving boxes and, for each other box in order, its three vertical lines
+ * (left, centre, right) and three horizontal lines (top, centre, bottom),
+ * with the least and greatest of each three. Made once at the press of a move
+ * and used at every pointer movement, so a movement neither allocates per
+ * other shape nor recomputes their lines.
+ */
+export interface MoveSnapPlan {
+  readonly moving: readonly Box[];
+  readonly count: number;
+  /** 3 lines per other box, in the order left, centre, right. */
+  readonly xLines: Float64Array;
+  /** 3 lines per other box, in the order top, centre, bottom. */
+  readonly yLines: Float64Array;
+  /** Least and greatest of each box's three vertical lines, 2 per box. */
+  readonly xSpan: Float64Array;
+  /** Least and greatest of each box's three horizontal lines, 2 per box. */
+  readonly ySpan: Float64Array;
+}
+
+/** The pointer-independent part of `snapMove` for the moving boxes and the other boxes. */
+export function planSnapMove(moving: readonly Box[], others: readonly Box[]): MoveSnapPlan {
+  const n = others.length;
+  const xLines = new Float64Array(3 * n);
+  const yLines = new Float64Array(3 * n);
+  const xSpan = new Float64Array(2 * n);
+  const ySpan = new Float64Array(2 * n);
+  for (let i = 0; i < n; i++) {
+    const e = others[i];
+    const x0 = e.x;
+    const x1 = e.x + e.w / 2;
+    const x2 = e.x + e.w;
+    const y0 = e.y;
+    const y1 = e.y + e.h / 2;
+    const y2 = e.y + e.h;
+    xLines[3 * i] = x0;
+    xLines[3 * i + 1] = x1;
+    xLines[3 * i + 2] = x2;
+    yLines[3 * i] = y0;
+    yLines[3 * i + 1] = y1;
+    yLines[3 * i + 2] = y2;
+    xSpan[2 * i] = Math.min(x0, x1, x2);
+    xSpan[2 * i + 1] = Math.max(x0, x1, x2);
+    ySpan[2 * i] = Math.min(y0, y1, y2);
+    ySpan[2 * i + 1] = Math.max(y0, y1, y2);
+  }
+  return { moving, count: n, xLines, yLines, xSpan, ySpan };
+}
+
+/**
  * Snaps a move of the given shapes by the pointer offset (dx, dy): the union
  * box's left and top edges to the grid, then, when guides are on, to the
  * nearest edge or centre line of another shape within 6 units on each axis
@@ -619,6 +669,13 @@ export function snapMove(
   guides: boolean,
 ): MoveSnap {
   if (moving.length === 0) return { x: 0, y: 0, guides: [] };
+  return snapPlannedMove(planSnapMove(moving, guides ? others : []), dx, dy, gridSize, gridSnap, guides);
+}
+
+/** `snapMove` of the moving and other boxes of the plan: the same result for the same boxes and arguments. */
+export function snapPlannedMove(plan: MoveSnapPlan, dx: number, dy: number, gridSize: number, gridSnap: boolean, guides: boolean): MoveSnap {
+  const moving = plan.moving;
+  if (moving.length === 0) return { x: 0, y: 0, guides: [] };
   let sx = dx;
   let sy = dy;
   if (gridSnap && gridSize > 0) {
@@ -629,41 +686,69 @@ export function snapMove(
     if (Math.abs(nx - dx) <= g / 2) sx = nx;
     if (Math.abs(ny - dy) <= g / 2) sy = ny;
   }
-  if (!guides || others.length === 0) return { x: sx, y: sy, guides: [] };
+  const n = plan.count;
+  if (!guides || n === 0) return { x: sx, y: sy, guides: [] };
 
   const d = movedBounds(moving, sx, sy);
-  const dxs = [d.x, d.x + d.w / 2, d.x + d.w];
-  const dys = [d.y, d.y + d.h / 2, d.y + d.h];
-  let bestX: { delta: number; at: number } | null = null;
-  let bestY: { delta: number; at: number } | null = null;
-  for (const e of others) {
-    const exs = [e.x, e.x + e.w / 2, e.x + e.w];
-    const eys = [e.y, e.y + e.h / 2, e.y + e.h];
-    for (const line of dxs) {
-      for (const at of exs) {
-        const delta = at - line;
-        if (Math.abs(delta) <= GUIDE_SNAP_DISTANCE && (bestX === null || Math.abs(delta) < Math.abs(bestX.delta))) {
-          bestX = { delta, at };
+  const dx0 = d.x;
+  const dx1 = d.x + d.w / 2;
+  const dx2 = d.x + d.w;
+  const dy0 = d.y;
+  const dy1 = d.y + d.h / 2;
+  const dy2 = d.y + d.h;
+  const dxLo = Math.min(dx0, dx1, dx2);
+  const dxHi = Math.max(dx0, dx1, dx2);
+  const dyLo = Math.min(dy0, dy1, dy2);
+  const dyHi = Math.max(dy0, dy1, dy2);
+  const { xLines, yLines, xSpan, ySpan } = plan;
+  let hasX = false;
+  let bestXDelta = 0;
+  let bestXAt = 0;
+  let hasY = false;
+  let bestYDelta = 0;
+  let bestYAt = 0;
+  // A box whose lines all lie more than the snap distance beyond the moving
+  // box's lines on one side has no match on that axis (subtraction is
+  // monotonic in floating point, so no delta of a skipped box is within it).
+  for (let i = 0; i < n; i++) {
+    if (!(xSpan[2 * i] - dxHi > GUIDE_SNAP_DISTANCE || dxLo - xSpan[2 * i + 1] > GUIDE_SNAP_DISTANCE)) {
+      // Moving box's lines left, centre, right; for each, the other box's lines in the same order.
+      for (let a = 0; a < 3; a++) {
+        const line = a === 0 ? dx0 : a === 1 ? dx1 : dx2;
+        for (let b = 0; b < 3; b++) {
+          const at = xLines[3 * i + b];
+          const delta = at - line;
+          if (Math.abs(delta) <= GUIDE_SNAP_DISTANCE && (!hasX || Math.abs(delta) < Math.abs(bestXDelta))) {
+            hasX = true;
+            bestXDelta = delta;
+            bestXAt = at;
+          }
         }
       }
     }
-    for (const line of dys) {
-      for (const at of eys) {
-        const delta = at - line;
-        if (Math.abs(delta) <= GUIDE_SNAP_DISTANCE && (bestY === null || Math.abs(delta) < Math.abs(bestY.delta))) {
-          bestY = { delta, at };
+    if (!(ySpan[2 * i] - dyHi > GUIDE_SNAP_DISTANCE || dyLo - ySpan[2 * i + 1] > GUIDE_SNAP_DISTANCE)) {
+      for (let a = 0; a < 3; a++) {
+        const line = a === 0 ? dy0 : a === 1 ? dy1 : dy2;
+        for (let b = 0; b < 3; b++) {
+          const at = yLines[3 * i + b];
+          const delta = at - line;
+          if (Math.abs(delta) <= GUIDE_SNAP_DISTANCE && (!hasY || Math.abs(delta) < Math.abs(bestYDelta))) {
+            hasY = true;
+            bestYDelta = delta;
+            bestYAt = at;
+          }
         }
       }
     }
   }
   const found: AlignmentGuide[] = [];
-  if (bestX !== null) {
-    sx += bestX.delta;
-    found.push({ axis: "x", at: bestX.at });
+  if (hasX) {
+    sx += bestXDelta;
+    found.push({ axis: "x", at: bestXAt });
   }
-  if (bestY !== null) {
-    sy += bestY.delta;
-    found.push({ axis: "y", at: bestY.at });
+  if (hasY) {
+    sy += bestYDelta;
+    found.push({ axis: "y", at: bestYAt });
   }
   return { x: sx, y: sy, guides: found };
 }
