@@ -847,7 +847,7 @@ function Overlay({ preview, guides, zoom, handleShape }: OverlayProps): JSX.Elem
   if (preview?.kind === "band") {
     const b = rectFromPoints(preview.start, preview.current);
     pre = preview.rubber ? (
-      <path className="rubber-band" d={boxPath(b.x, b.y, b.w, b.h)} fill="rgba(217,130,43,0.12)" stroke={SELECTION_COLOR} />
+      <path className="rubber-band" d={boxPath(b.x, b.y, Math.max(1, b.w), Math.max(1, b.h))} fill="rgba(217,130,43,0.12)" stroke={SELECTION_COLOR} />
     ) : (
       <path className="draw-preview" d={boxPath(b.x, b.y, Math.max(1, b.w), Math.max(1, b.h))} fill="none" stroke={SELECTION_COLOR} strokeDasharray="4 3" />
     );
