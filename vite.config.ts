@@ -21,5 +21,7 @@ export default defineConfig({
     root: here("."),
     include: ["ui/**/*.test.ts", "ui/**/*.test.tsx"],
     environment: "node",
+    // A guard against hangs, not a speed check: the fuzz tests take seconds on a small machine.
+    testTimeout: 30000,
   },
 });
