@@ -154,6 +154,30 @@ export function Canvas(props: CanvasProps): JSX.Element {
     return toPagePoint(clientX, clientY, r, view.current.pan, view.current.zoom);
   };
 
+  /** Commits one step of a move or resize: the first step records an undo step and draws the
+   *  moving shapes apart from the page; later steps only redraw those shapes. */
+  const commitDragStep = (
+    g: { committed: boolean; drag: DragLayers | null },
+    page: Page,
+    origin: readonly Shape[],
+    changed: readonly Shape[],
+  ) => {
+    const next = replaceShapes(page, changed);
+    const record = !g.committed;
+    g.committed = true;
+    if (record && g.drag?.base !== page) g.drag = planDrag(page, origin);
+    const drag = g.drag;
+    if (drag) {
+      drag.moved = new Map(changed.map((s) => [s.id, s]));
+      drag.page = next;
+    }
+    flushSync(() => {
+      P.current.onCommit(next, record);
+      if (record) setDragging(drag);
+      else if (drag) for (const l of drag.listeners) l();
+    });
+  };
+
   const endGesture = () => {
     gesture.current = null;
     setDragging(null);
@@ -312,40 +336,14 @@ export function Canvas(props: CanvasProps): JSX.Element {
         g.lastX = snap.x;
         g.lastY = snap.y;
         const moved = g.origin.map((s) => ({ ...s, x: s.x + snap.x, y: s.y + snap.y }));
-        const next = replaceShapes(page, moved);
-        const record = !g.committed;
-        g.committed = true;
-        if (record && g.drag?.base !== page) g.drag = planDrag(page, g.origin);
-        const drag = g.drag;
-        if (drag) {
-          drag.moved = new Map(moved.map((s) => [s.id, s]));
-          drag.page = next;
-        }
-        flushSync(() => {
-          p.onCommit(next, record);
-          if (record) setDragging(drag);
-          else if (drag) for (const l of drag.listeners) l();
-        });
+        commitDragStep(g, page, g.origin, moved);
         return;
       }
       case "resize": {
         const pt = pagePoint(e.clientX, e.clientY);
         const page = p.page;
         const resized = resizeShape(g.origin, g.handle, pt, page.grid.size, page.grid.snap);
-        const next = replaceShapes(page, [resized]);
-        const record = !g.committed;
-        g.committed = true;
-        if (record && g.drag?.base !== page) g.drag = planDrag(page, [g.origin]);
-        const drag = g.drag;
-        if (drag) {
-          drag.moved = new Map([[resized.id, resized]]);
-          drag.page = next;
-        }
-        flushSync(() => {
-          p.onCommit(next, record);
-          if (record) setDragging(drag);
-          else if (drag) for (const l of drag.listeners) l();
-        });
+        commitDragStep(g, page, [g.origin], [resized]);
         return;
       }
     }
