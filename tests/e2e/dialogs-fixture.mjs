@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { startStaticServer } from "./harness.mjs";
+import { freshPage, startStaticServer } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, "../..");
@@ -145,15 +145,7 @@ export async function startDialogFixture() {
     url: server.url,
     /** A fresh context (empty storage) showing the fixture with the query. */
     async open(query, { viewport = { width: 1000, height: 700 }, storage } = {}) {
-      const context = await browser.newContext({ viewport });
-      if (storage) {
-        await context.addInitScript((entries) => {
-          for (const [k, v] of Object.entries(entries)) window.localStorage.setItem(k, v);
-        }, storage);
-      }
-      const page = await context.newPage();
-      const errors = [];
-      page.on("pageerror", (e) => errors.push(e));
+      const { page, context, errors } = await freshPage(browser, { viewport, storage });
       await page.goto(`${server.url}?${query}`);
       await page.waitForSelector("#reopen");
       return { page, context, errors, log: () => page.evaluate(() => window.__log) };

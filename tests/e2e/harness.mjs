@@ -13,15 +13,10 @@ export async function startStaticServer(dir) {
 }
 
 /**
- * Opens the editor in a fresh browser context (empty storage) of the shared
- * browser. `query` is appended to the page address; the test hook is on by default.
- * Returns { page, context, close }.
+ * A page in a fresh browser context (empty storage, or the given local-storage
+ * entries set before any script runs) that collects the page's uncaught errors.
  */
-export async function openEditor({ query = "tqtest=1", viewport = { width: 1200, height: 800 }, storage } = {}) {
-  const ws = process.env.TQ_E2E_WS_ENDPOINT;
-  const base = process.env.TQ_E2E_BASE_URL;
-  if (!ws || !base) throw new Error("Run the end-to-end tests through tests/e2e/run.mjs (npm run test:e2e).");
-  const browser = await chromium.connect(ws);
+export async function freshPage(browser, { viewport, storage }) {
   const context = await browser.newContext({ viewport });
   if (storage) {
     await context.addInitScript((entries) => {
@@ -31,6 +26,20 @@ export async function openEditor({ query = "tqtest=1", viewport = { width: 1200,
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
+  return { page, context, errors };
+}
+
+/**
+ * Opens the editor in a fresh browser context (empty storage) of the shared
+ * browser. `query` is appended to the page address; the test hook is on by default.
+ * Returns { page, context, close }.
+ */
+export async function openEditor({ query = "tqtest=1", viewport = { width: 1200, height: 800 }, storage } = {}) {
+  const ws = process.env.TQ_E2E_WS_ENDPOINT;
+  const base = process.env.TQ_E2E_BASE_URL;
+  if (!ws || !base) throw new Error("Run the end-to-end tests through tests/e2e/run.mjs (npm run test:e2e).");
+  const browser = await chromium.connect(ws);
+  const { page, context, errors } = await freshPage(browser, { viewport, storage });
   await page.goto(base + (query ? `?${query}` : ""));
   await page.waitForSelector(".orvane-canvas");
   return {
