@@ -158,9 +158,12 @@ export async function showMessage(message: string, options: { title?: string; ki
 
 // ---- Other framework operations --------------------------------------------------
 
-/** Prints the web view's content through the system's print dialog. */
-export async function printWebView(): Promise<void> {
-  await invoke<null>("plugin:webview|print");
+/**
+ * Prints the web view's content through the system's print dialog, with the
+ * paper turned to the given orientation when one is given.
+ */
+export async function printWebView(orientation?: "portrait" | "landscape"): Promise<void> {
+  await invoke<null>("plugin:webview|print", orientation ? { orientation } : {});
 }
 
 /** Opens a mailto:, tel:, http: or https: URL in the system's handler. */
