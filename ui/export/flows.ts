@@ -1,6 +1,7 @@
 // The export and print flows that the frame starts from the File menu: they
 // take the document, page and file name current when they start, make the
 // bytes, ask where to put them, write them, and report in the status line.
+import { baseName, isNativeHost, pickSavePath, writeFileBytes } from "../frame/native";
 import type { DiagramDocument, Page } from "../model/document";
 import { documentToPdf } from "./pdf";
 import { pageToPng } from "./png";
@@ -93,4 +94,23 @@ export async function printPage(page: Page, setStatus: (text: string) => void, p
   } catch (e) {
     setStatus(failureText(e, PRINT_FAILED));
   }
+}
+
+/** The desktop host's save dialog and file writing. */
+export const nativeExportHost: ExportHost = { pickSavePath, writeFileBytes, baseName };
+
+/**
+ * The frame's export and print actions: each reads the editor's document,
+ * page and file name when it starts; exports go through the host's save
+ * dialog, or download in a web page.
+ */
+export function createExportFlows(
+  current: () => ExportSource,
+  setStatus: (text: string) => void,
+  download: ExportServices["download"],
+): { exportPage(format: ExportFormat): Promise<void>; printPage(): Promise<void> } {
+  return {
+    exportPage: (format) => exportPage(format, current(), { host: isNativeHost() ? nativeExportHost : null, download, setStatus }),
+    printPage: () => printPage(current().page, setStatus),
+  };
 }
