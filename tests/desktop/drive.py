@@ -258,6 +258,80 @@ def case_keys(c):
     expect_ok(proc.returncode, lines)
 
 
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    expect(head[1:4] == b"PNG", f"{path} is not a PNG")
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
+def tool(*args):
+    return subprocess.run(args, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          timeout=TIMEOUT).stdout
+
+
+def case_export(c):
+    # The test host answers the dialogs in order: three exports, a cancel, a
+    # write refused by the system (a socket takes no file contents), a print.
+    data = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app")
+    out = os.path.join(c.tmp, "exports")
+    os.makedirs(out)
+    blocked = os.path.join(c.tmp, "blocked.png")
+    sock = socket.socket(socket.AF_UNIX)
+    sock.bind(blocked)
+    sock.close()
+    answers = c.file("answers", "\n".join([
+        f"save {out}/diagram.png", f"save {out}/diagram.svg", f"save {out}/diagram.pdf", "cancel",
+        f"save {blocked}", f"print {data}/printed.pdf"]).encode())
+    status, lines = c.run("export.js", extra_env={"TQ_TEST_DIALOGS": answers})
+    expect_ok(status, lines)
+
+    dialogs = [l for l in lines if l.startswith("DIALOG ")]
+    expect(dialogs == ["DIALOG file|Save As|PNG image|Test.png", "DIALOG file|Save As|SVG|Test.svg",
+                       "DIALOG file|Save As|PDF|Test.pdf", "DIALOG file|Save As|PNG image|Test.png",
+                       "DIALOG file|Save As|PNG image|Test.png", "DIALOG replace", "DIALOG print|Print",
+                       f"DIALOG print-to|file://{data}/printed.pdf"], f"dialogs were {dialogs}")
+    statuses = [l for l in lines if l.startswith("STATUS ")]
+    expect(statuses == ["STATUS file-export-png Exported diagram.png", "STATUS file-export-svg Exported diagram.svg",
+                        "STATUS file-export-pdf Exported diagram.pdf", "STATUS file-export-png Exported diagram.pdf",
+                        "STATUS file-export-png Could not export.", "STATUS file-print Could not export."],
+           f"statuses were {statuses}")
+    expect(sorted(os.listdir(out)) == ["diagram.pdf", "diagram.png", "diagram.svg"], f"exports {os.listdir(out)}")
+
+    png = os.path.join(out, "diagram.png")
+    expect(png_size(png) == (3200, 2200), f"PNG size {png_size(png)}")
+    colours = int(tool("identify", "-format", "%k", png))
+    expect(colours > 50, f"the PNG has {colours} colours")
+    tool("xmllint", "--noout", os.path.join(out, "diagram.svg"))
+    pdf = os.path.join(out, "diagram.pdf")
+    tool("qpdf", "--check", pdf)
+    info = tool("pdfinfo", pdf)
+    expect("Pages:           1\n" in info and "Page size:       1600 x 1100 pts" in info, "PDF info:\n" + info)
+    # The PDF's page rendered at 2 pixels per point matches the PNG.
+    tool("pdftoppm", "-r", "144", "-png", "-singlefile", pdf, os.path.join(c.tmp, "pdfpage"))
+    rendered = os.path.join(c.tmp, "pdfpage.png")
+    expect(png_size(rendered) == (3200, 2200), f"rendered PDF size {png_size(rendered)}")
+    diff = subprocess.run(["compare", "-metric", "RMSE", png, rendered, "null:"], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=TIMEOUT).stderr
+    rmse = float(diff.split("(")[1].split(")")[0])
+    print(f"PNG against the rendered PDF: RMSE {rmse:.4f}")
+    expect(rmse < 0.02, f"the PDF differs from the PNG: {diff}")
+
+    # The printout: one landscape sheet holding the drawing and not the interface.
+    printed = os.path.join(data, "printed.pdf")
+    info = tool("pdfinfo", printed)
+    print(info)
+    expect("Pages:           1\n" in info, "printed pages:\n" + info)
+    w, h = (float(v) for v in info.split("Page size:")[1].split("pts")[0].split(" x "))
+    expect(w > h, f"printed page {w} x {h} is not landscape")
+    text = tool("pdftotext", printed, "-")
+    for word in ["Plan the release", "Ready?", "Ship it", "Feedback", "draft"]:
+        expect(word in text, f"{word!r} missing from the printout: {text!r}")
+    for word in ["Exported", "Could not", "Layer 1", "Page 1"]:
+        expect(word not in text, f"{word!r} of the interface printed: {text!r}")
+    expect("SHEET landscape" in lines, "print sheet orientation")
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
