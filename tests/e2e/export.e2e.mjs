@@ -116,7 +116,7 @@ test("a page too large for a canvas is refused in the status line, without a dow
     assert.equal(await refused("file-export-png"), "Could not create a drawing surface.");
     // The SVG keeps the full size.
     const svg = await exportDownload(page, "file-export-svg");
-    assert.match(svg.bytes.toString("utf8"), /width="40132" height="1100"/);
+    assert.match(svg.bytes.toString("utf8"), /width="40132" height="1122"/);
     assert.equal(await statusText(page), "Exported Test.svg");
     assert.equal(await refused("file-export-pdf"), "Could not create a drawing surface.");
     assert.equal(downloads, 1);

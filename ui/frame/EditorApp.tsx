@@ -13,11 +13,12 @@ import { ShapeTextEditor } from "../editor/ShapeTextEditor";
 import { stageMenuItems } from "../editor/stageMenu";
 import { installTestHook } from "../editor/testHook";
 import { useWorkingState } from "../editor/workingState";
+import { createExportFlows } from "../export/flows";
 import { makeDocumentFlows } from "../files/documentFlows";
 import type { DocumentFlows } from "../files/documentFlows";
 import { ContextMenu } from "./contextMenu";
 import { AboutDialog, PromptDialog, RecentFilesDialog, TipsDialog, tipsNotSeen } from "./dialogs";
-import { exportsNotWired } from "./frameActions";
+import { downloadBlob } from "./downloadBlob";
 import type { FrameActions } from "./frameActions";
 import { handleMenuCommand } from "./menuCommands";
 import { isNativeHost, loadWindowClient } from "./native";
@@ -68,11 +69,25 @@ export function EditorApp(): JSX.Element {
   );
   flowsRef.current = flows;
 
+  // Export and print read the document, page and file name current when they start.
+  const exports = useMemo(
+    () =>
+      createExportFlows(
+        () => {
+          const s = get();
+          return { document: s.document, page: currentPage(s.document), fileName: s.fileName };
+        },
+        setStatus,
+        downloadBlob,
+      ),
+    [get],
+  );
+
   const actions: FrameActions = useMemo(
     () => ({
       editor,
       flows,
-      exports: exportsNotWired,
+      exports,
       dialogs: {
         openTemplates: () => setTemplatesOpen(true),
         openRecent: () => setRecentOpen(true),
@@ -83,7 +98,7 @@ export function EditorApp(): JSX.Element {
       setAppearance,
       setPalette,
     }),
-    [editor, flows],
+    [editor, flows, exports],
   );
 
   // The external-change watcher starts here, idle while there is no path.

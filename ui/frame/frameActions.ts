@@ -6,7 +6,9 @@ import type { Editor } from "../editor/workingState";
 import type { DocumentFlows } from "../files/documentFlows";
 import type { Appearance, PaletteId } from "./paletteIds";
 
-export type ExportFormat = "png" | "svg" | "pdf";
+import type { ExportFormat } from "../export/flows";
+
+export type { ExportFormat };
 
 /** Export and print of the current page. */
 export interface ExportFlows {
