@@ -308,9 +308,12 @@ void AppImpl::run_test_script(WindowRec* rec) {
       "  sleep: (ms) => new Promise((r) => setTimeout(r, ms)),\n"
       "};\n" +
       body.str();
+  // Each load runs the script afresh; a run whose page navigated away has no say.
+  const unsigned run = main_page_loads;
   struct Done {
     std::weak_ptr<AppImpl> app;
     unsigned pages_lost;
+    unsigned run;
   };
   webkit_web_view_call_async_javascript_function(
       rec->view, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
@@ -320,7 +323,7 @@ void AppImpl::run_test_script(WindowRec* rec) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
         int status = 1;
-        if (!app || app->exiting || app->pages_lost != done->pages_lost) {
+        if (!app || app->exiting || app->pages_lost != done->pages_lost || app->main_page_loads != done->run) {
           // The application ended while the script waited, or the page running it died and
           // the reloaded page runs the script again; either way this run has no say.
           if (error) g_error_free(error);
@@ -333,16 +336,17 @@ void AppImpl::run_test_script(WindowRec* rec) {
           struct Failure {
             std::weak_ptr<AppImpl> app;
             unsigned pages_lost;
+            unsigned run;
             std::string message;
           };
-          auto* failure = new Failure{app, done->pages_lost, error->message};
+          auto* failure = new Failure{app, done->pages_lost, done->run, error->message};
           g_error_free(error);
           g_timeout_add_full(
               G_PRIORITY_DEFAULT, 1000,
               [](gpointer data) -> gboolean {
                 auto* f = static_cast<Failure*>(data);
                 auto app = f->app.lock();
-                if (app && !app->exiting && app->pages_lost == f->pages_lost) {
+                if (app && !app->exiting && app->pages_lost == f->pages_lost && app->main_page_loads == f->run) {
                   std::cout << "test script failed: " << f->message << std::endl;
                   app->finish_exit(1);
                 }
@@ -359,7 +363,7 @@ void AppImpl::run_test_script(WindowRec* rec) {
         }
         app->finish_exit(status);
       },
-      new Done{weak_from_this(), pages_lost});
+      new Done{weak_from_this(), pages_lost, run});
 }
 
 // ---- Private scheme -------------------------------------------------------------
@@ -476,6 +480,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto app = d->app.lock();
   if (!app) return;
   if (event == WEBKIT_LOAD_COMMITTED) d->rec->listeners.clear();
+  if (event == WEBKIT_LOAD_STARTED && d->rec->label == "main") ++app->main_page_loads;
   if (event == WEBKIT_LOAD_FINISHED && !g_test_script_path.empty() && d->rec->label == "main") {
     app->run_test_script(d->rec);
   }

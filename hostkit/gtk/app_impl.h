@@ -37,6 +37,7 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   MenuEventHandler menu_handler;
   RunEventHandler run_handler;
   unsigned pages_lost = 0;  // pages whose web process died, so that stale answers are told apart
+  unsigned main_page_loads = 0;  // loads started in the main window: a test script's run belongs to one
   LaunchPaths launch_paths;
 
   GtkApplication* gapp = nullptr;

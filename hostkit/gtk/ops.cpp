@@ -293,26 +293,11 @@ void add_webview_ops(AppImpl& app) {
     call->resolve(uri ? json(uri) : json(nullptr));
   };
   app.ops["plugin:webview|print"] = [](Call call) {
-    // The print dialog runs its own loop; start it after this message. An
-    // optional "orientation" ("portrait" or "landscape") preselects the
-    // paper's orientation in the dialog: WebKitGTK does not read it from the
-    // page's @page rule.
-    auto orientation = text_arg(call->args(), "orientation");
-    if (orientation && *orientation != "portrait" && *orientation != "landscape") {
-      return call->reject("print orientation must be \"portrait\" or \"landscape\"");
-    }
-    struct PrintJob {
-      Call call;
-      std::optional<GtkPageOrientation> orientation;
-    };
-    auto* held = new PrintJob{call, std::nullopt};
-    if (orientation) {
-      held->orientation = *orientation == "landscape" ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT;
-    }
+    // The print dialog runs its own loop; start it after this message.
+    auto* held = new Call(call);
     g_idle_add(
         [](gpointer p) -> gboolean {
-          std::unique_ptr<PrintJob> job(static_cast<PrintJob*>(p));
-          Call* c = &job->call;
+          std::unique_ptr<Call> c(static_cast<Call*>(p));
           WebKitWebView* view = (*c)->webview();
           GtkWindow* window = (*c)->window();
           if (!view) {
@@ -320,12 +305,6 @@ void add_webview_ops(AppImpl& app) {
             return G_SOURCE_REMOVE;
           }
           WebKitPrintOperation* op = webkit_print_operation_new(view);
-          if (job->orientation) {
-            GtkPageSetup* setup = gtk_page_setup_new();
-            gtk_page_setup_set_orientation(setup, *job->orientation);
-            webkit_print_operation_set_page_setup(op, setup);
-            g_object_unref(setup);
-          }
           auto* failed = new std::string;
           g_signal_connect_data(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* e, gpointer d) {
                                   *static_cast<std::string*>(d) = e ? e->message : "printing failed";

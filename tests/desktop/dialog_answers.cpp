@@ -7,6 +7,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace tq::testing {
@@ -44,10 +45,23 @@ std::string filters_of(GtkFileChooser* chooser) {
   return out;
 }
 
+// Presses the dialog's button from an idle callback: the press may run a
+// nested loop (the replace question), in which this poll must keep running.
 void click(GtkWidget* dialog, int response) {
-  GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
-  if (button) gtk_button_clicked(GTK_BUTTON(button));
-  else gtk_dialog_response(GTK_DIALOG(dialog), response);
+  struct Press {
+    GtkWidget* dialog;
+    int response;
+  };
+  g_idle_add(
+      [](gpointer p) -> gboolean {
+        std::unique_ptr<Press> press(static_cast<Press*>(p));
+        GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(press->dialog), press->response);
+        if (button) gtk_button_clicked(GTK_BUTTON(button));
+        else gtk_dialog_response(GTK_DIALOG(press->dialog), press->response);
+        g_object_unref(press->dialog);
+        return G_SOURCE_REMOVE;
+      },
+      new Press{GTK_WIDGET(g_object_ref(dialog)), response});
 }
 
 // A new file dialog: report it, fill in the answer, then press its button a
@@ -128,7 +142,7 @@ gboolean tick(gpointer) {
       if (parent && GTK_IS_FILE_CHOOSER_DIALOG(parent)) {
         mark_seen(w);
         report("replace");
-        gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+        click(w, GTK_RESPONSE_ACCEPT);
       }
       continue;
     }

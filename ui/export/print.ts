@@ -66,10 +66,9 @@ function nextFrame(win: Window): Promise<void> {
 
 /** Mounts the print sheet, lets it be laid out for two frames, then asks the window to print. */
 export async function printSvg(svg: string, win: Window = window): Promise<void> {
-  const sheet = mountPrintSheet(win.document, svg);
+  mountPrintSheet(win.document, svg);
   await nextFrame(win);
   await nextFrame(win);
-  // The desktop host's web view ignores the @page rule's orientation: it is passed to its print command.
-  if (isNativeHost()) await printWebView(sheet.getAttribute("data-orientation") === "portrait" ? "portrait" : "landscape");
+  if (isNativeHost()) await printWebView();
   else win.print();
 }

@@ -158,12 +158,9 @@ export async function showMessage(message: string, options: { title?: string; ki
 
 // ---- Other framework operations --------------------------------------------------
 
-/**
- * Prints the web view's content through the system's print dialog, with the
- * paper turned to the given orientation when one is given.
- */
-export async function printWebView(orientation?: "portrait" | "landscape"): Promise<void> {
-  await invoke<null>("plugin:webview|print", orientation ? { orientation } : {});
+/** Prints the web view's content through the system's print dialog. */
+export async function printWebView(): Promise<void> {
+  await invoke<null>("plugin:webview|print");
 }
 
 /** Opens a mailto:, tel:, http: or https: URL in the system's handler. */
