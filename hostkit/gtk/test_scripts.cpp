@@ -33,6 +33,14 @@ void AppImpl::run_test_script(WindowRec* rec) {
       "  menuBar: () => test.ask({op: 'menu'}),\n"
       "  chooseMenu: (title, item) => test.ask({op: 'choose', title, item}),\n"
       "  windowTitle: () => test.ask({op: 'title'}),\n"
+      // A page of the application's origin that runs none of the application's code (the
+      // scheme answers an unknown path with a plain text): only the script's listeners answer
+      // there. The script runs again in that page.
+      "  blankPage: async () => {\n"
+      "    if (location.pathname === '/hostkit-test-blank') return;\n"
+      "    location.replace('/hostkit-test-blank');\n"
+      "    await new Promise(() => {});\n"
+      "  },\n"
       "};\n" +
       body.str();
   struct Done {

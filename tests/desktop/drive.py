@@ -301,13 +301,13 @@ def case_menu_close(c):
     expect(not any("UNEXPECTED" in l for l in lines), "closing through the menu asked to quit")
 
 
-def case_window_title(c):
-    status, lines = c.run("window_title.js")
+def case_menu_keys(c):
+    status, lines = run_with_keys(c, "menu_keys.js")
     expect_ok(status, lines)
 
 
-def case_menu_keys(c):
-    status, lines = run_with_keys(c, "menu_keys.js")
+def case_editor_keys(c):
+    status, lines = run_with_keys(c, "editor_keys.js")
     expect_ok(status, lines)
 
 
