@@ -72,10 +72,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* d = static_cast<WindowSignalData*>(data);
   auto app = d->app.lock();
   if (!app) return;
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    d->rec->listeners.clear();
-    ++app->page_loads;
-  }
+  if (event == WEBKIT_LOAD_STARTED) ++app->page_loads;
+  if (event == WEBKIT_LOAD_COMMITTED) d->rec->listeners.clear();
   if (event == WEBKIT_LOAD_FINISHED && !g_test_script_path.empty() && d->rec->label == "main") {
     app->run_test_script(d->rec);
   }
@@ -155,6 +153,9 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
           },
           g_object_ref(item), g_object_unref);
     }
+  } else if (op == "listens" && rec) {
+    auto it = rec->listeners.find(msg.value("event", ""));
+    answer = it != rec->listeners.end() && !it->second.empty() ? "true" : "false";
   } else if (op == "title" && rec) {
     const char* title = gtk_window_get_title(rec->window);
     answer = json_text(title ? title : "");

@@ -306,6 +306,23 @@ def case_menu_keys(c):
     expect_ok(status, lines)
 
 
+def case_guard_close(c):
+    status, lines = run_with_keys(c, "guard_close.js")
+    marks = [l for l in lines if l.startswith(("MARK ", "ANSWER "))]
+    expect(marks == ["ANSWER Cancel"] * 3 + ["MARK kept", "ANSWER Don't Save"], f"marks were {marks}")
+    expect(status == 0 and not any(l.startswith("test script") for l in lines),
+           f"the window did not close after Don't Save (status {status})")
+    expect(not any("UNEXPECTED" in l for l in lines), "closing the window asked to quit as well")
+
+
+def case_guard_quit(c):
+    status, lines = c.run("guard_quit.js")
+    marks = [l for l in lines if l.startswith(("MARK ", "ANSWER "))]
+    expect(marks == ["ANSWER Cancel", "MARK kept", "ANSWER Don't Save"], f"marks were {marks}")
+    expect(status == 0 and not any(l.startswith("test script") for l in lines),
+           f"the application did not end after Don't Save (status {status})")
+
+
 def case_editor_keys(c):
     status, lines = run_with_keys(c, "editor_keys.js")
     expect_ok(status, lines)

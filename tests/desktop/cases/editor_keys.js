@@ -14,6 +14,8 @@ const hook = window.__tqTest;
 if (!hook) return "the editor's test hook is missing";
 const events = [];
 await host.listen("app-menu", (e) => events.push(e.payload));
+// The frame carries out menu choices once it listens to them.
+await test.untilListening("app-menu");
 
 const shape = (id, x) => ({
   type: "shape", id, kind: "rect", x, y: 100, w: 140, h: 64, rotation: 0, text: "",
