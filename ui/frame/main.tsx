@@ -1,5 +1,7 @@
 import { createRoot } from "react-dom/client";
 import { EditorApp } from "../editor/EditorApp";
-import "../assets/editor.css";
+import { bootPage } from "./appearance/bootPage";
+import "../assets/orvane.css";
 
+bootPage();
 createRoot(document.getElementById("root")!).render(<EditorApp />);

@@ -3,7 +3,7 @@
 // never reaches the backdrop.
 
 import { useRef, type ReactNode } from "react";
-import "../../assets/dialogs.css";
+import "../../assets/orvane.css";
 
 export interface DialogShellProps {
   /** Classes added to "about-dialog". */
