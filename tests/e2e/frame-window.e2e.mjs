@@ -140,7 +140,10 @@ test("New with unsaved changes asks: Cancel keeps the document, Don't Save repla
     await page.mouse.click(5, 400);
     assert.equal(await dialog.count(), 1);
 
-    await dialog.getByText("Cancel").click();
+    // Answered from the keyboard on the focused button: Space on Cancel.
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await focusAt(page), "dialog:Cancel");
+    await page.keyboard.press(" ");
     assert.equal(await dialog.count(), 0);
     let st = await editorState(page);
     assert.deepEqual([st.fileName, st.dirty, (await currentObjects(page)).length], ["Test.tqorvane", true, 0]);
