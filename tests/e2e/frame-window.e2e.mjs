@@ -163,3 +163,32 @@ test("New with unsaved changes asks: Cancel keeps the document, Don't Save repla
     await close();
   }
 });
+
+test("the View menu's appearance and palette items reach the root element, the controls and storage", async () => {
+  const { page, close } = await openEditor();
+  try {
+    const root = () =>
+      page.evaluate(() => {
+        const el = document.documentElement;
+        return [el.dataset.appearance, el.dataset.theme, el.dataset.palette, el.dataset.platform];
+      });
+    assert.deepEqual(await root(), ["system", "light", "velmora", "web"]);
+    await menu(page, "view-appearance-dark");
+    await menu(page, "view-palette-warm");
+    await page.waitForFunction(() => document.documentElement.dataset.palette === "warm");
+    assert.deepEqual(await root(), ["dark", "dark", "warm", "web"]);
+    assert.equal(await page.locator('[aria-label="Appearance"] [aria-pressed="true"]').textContent(), "Dark");
+    assert.equal(await page.locator('[title="Color theme"]').getAttribute("aria-label"), "Theme: Warm");
+    for (const id of ["view-palette-", "view-palette-Matrix", "view-palette-sepia", "view-theme-dark"]) await menu(page, id);
+    assert.deepEqual(await root(), ["dark", "dark", "warm", "web"]);
+    assert.deepEqual(
+      await page.evaluate(() => [localStorage.getItem("tqorvane.appearance"), localStorage.getItem("tqorvane.palette")]),
+      ["dark", "warm"],
+    );
+    await menu(page, "view-appearance-system");
+    await page.waitForFunction(() => document.documentElement.dataset.appearance === "system");
+    assert.deepEqual(await root(), ["system", "light", "warm", "web"]);
+  } finally {
+    await close();
+  }
+});
