@@ -21,7 +21,7 @@ import { AboutDialog, PromptDialog, RecentFilesDialog, TemplateDialog, TipsDialo
 import { exportsNotWired } from "./frameActions";
 import type { FrameActions } from "./frameActions";
 import { handleMenuCommand } from "./menuCommands";
-import { isNativeHost, loadWindowClient } from "./native";
+import { isNativeHost } from "./native";
 import type { RecentFile } from "./native";
 import { DrawingToolbar, FormatPanel, LayersPanel, PageTabs, StencilPalette, ZoomBar } from "./panels";
 import { SETTINGS_KEYS } from "./settings";
@@ -92,13 +92,7 @@ export function EditorApp(): JSX.Element {
 
   // The page title (which the desktop window's title follows) tracks the file name.
   useEffect(() => {
-    const title = windowTitle(state.fileName);
-    document.title = title;
-    if (isNativeHost()) {
-      loadWindowClient()
-        .then((client) => client.currentWindow().setTitle(title))
-        .catch(() => {});
-    }
+    document.title = windowTitle(state.fileName);
   }, [state.fileName]);
 
   // The zoom is stored by the working state. Then, in the desktop host: recent
