@@ -35,16 +35,27 @@ test("at start: the page title, the title bar and the status line", async () => 
     assert.equal(await bar.locator(".titlebar-leading .brand").getAttribute("title"), "About TQ Orvane");
     assert.equal(await bar.locator(".brand .wordmark").getAttribute("aria-label"), "TQ Orvane");
     assert.equal(await bar.locator(".titlebar-rule").getAttribute("aria-hidden"), "true");
-    assert.deepEqual(await bar.locator(".file-actions > button").allTextContents(), ["Templates", "New", "Open", "Save"]);
+    assert.deepEqual((await bar.locator(".file-actions > button").allTextContents()).slice(-4), ["Templates", "New", "Open", "Save"]);
+    assert.equal(await bar.locator('.file-actions [role="group"][aria-label="Appearance"]').count(), 1);
+    assert.equal(await bar.locator('.file-actions [title="Color theme"]').count(), 1);
     assert.equal(await bar.locator(".file-actions .primary-btn").textContent(), "Open");
     const title = bar.locator(".doc-title");
     assert.equal(await title.getAttribute("title"), "Untitled.tqorvane");
     assert.equal(await title.locator(".doc-dirty").count(), 0);
-    // The window, top to bottom: title bar, workspace with the stage, status bar.
-    const order = await page.evaluate(() =>
-      [...document.querySelector(".app.orvane-app").children].map((el) => el.className).slice(0, 3),
+    // The window, top to bottom: title bar, toolbar, workspace (stencils, stage, side column), status bar.
+    const layout = await page.evaluate(() => {
+      const kids = (sel) => [...document.querySelector(sel).children].map((el) => el.className.split(" ")[0]);
+      return { app: kids(".app.orvane-app").slice(0, 4), workspace: kids(".orvane-workspace"), status: kids(".orvane-status") };
+    });
+    assert.deepEqual(layout, {
+      app: ["titlebar", "toolbar", "orvane-workspace", "statusbar"],
+      workspace: ["stencil-palette", "orvane-stage", "orvane-sidebar"],
+      status: ["page-tabs", "zoom-bar", "status-copy"],
+    });
+    assert.deepEqual(
+      await page.locator(".orvane-sidebar > *").evaluateAll((els) => els.map((el) => el.className.split(" ")[0])),
+      ["format-panel", "layer-list"],
     );
-    assert.deepEqual(order, ["titlebar", "orvane-workspace", "statusbar orvane-status"]);
 
     // An edit marks the document unsaved in the title bar.
     await menu(page, "view-grid");
