@@ -199,3 +199,32 @@ test("the dialog backdrop takes the theme's scrim", async () => {
     await close();
   }
 });
+
+test("platform rules: only a Mac host pads the title bar for the window buttons and centres the document title", async () => {
+  const { page, close } = await openEditor({ viewport: { width: 1400, height: 800 } });
+  try {
+    const look = () =>
+      page.evaluate(() => {
+        const bar = document.querySelector(".titlebar").getBoundingClientRect();
+        const title = document.querySelector(".doc-title");
+        const t = title.getBoundingClientRect();
+        return {
+          padding: getComputedStyle(document.querySelector(".titlebar")).paddingLeft,
+          rule: getComputedStyle(document.querySelector(".titlebar-rule")).display,
+          centreOffset: Math.round(t.left + t.width / 2 - (bar.left + bar.width / 2)),
+          pointer: getComputedStyle(title).pointerEvents,
+          page: getComputedStyle(document.body).backgroundColor,
+          app: getComputedStyle(document.querySelector(".orvane-app")).backgroundColor,
+        };
+      });
+    const web = await look();
+    assert.deepEqual([web.padding, web.rule, web.pointer, web.page], ["12px", "block", "auto", "rgb(244, 246, 248)"]);
+    assert.notEqual(web.centreOffset, 0);
+
+    await page.evaluate(() => document.documentElement.setAttribute("data-platform", "macos"));
+    const mac = await look();
+    assert.deepEqual([mac.padding, mac.rule, mac.centreOffset, mac.pointer, mac.page, mac.app], ["78px", "none", 0, "none", "rgba(0, 0, 0, 0)", "rgb(244, 246, 248)"]);
+  } finally {
+    await close();
+  }
+});
