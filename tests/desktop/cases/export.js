@@ -33,14 +33,8 @@ window.__tqTest.load({
             guides: true, layers: [{ id: "l_1", name: "Layer 1", visible: true, locked: false, objects }] }],
 });
 
-// The frame subscribes to menu events a moment after the page loads: zoom in
-// until it answers, so that no menu event is sent before anyone listens.
-const zoom = window.__tqTest.state().zoom;
-for (let i = 0; i < 100 && window.__tqTest.state().zoom === zoom; i++) {
-  await host.emit("app-menu", "view-zoom-in");
-  await test.sleep(100);
-}
-if (window.__tqTest.state().zoom === zoom) return "the frame never heard a menu event";
+// The frame subscribes to menu events a moment after the page loads.
+await test.untilListening("app-menu");
 
 const status = () => document.querySelector(".status-copy")?.textContent ?? "";
 async function choose(id, until, limitMs = 30000) {
