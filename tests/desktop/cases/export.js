@@ -1,4 +1,4 @@
-// Export and print through the File menu's events in the real window. The
+// Export and print through the native File menu in the real window. The
 // test host answers the save and print dialogs (TQ_TEST_DIALOGS); drive.py
 // checks the files. The page reloads once with the test hook, which loads the
 // document to export.
@@ -37,9 +37,12 @@ window.__tqTest.load({
 await test.untilListening("app-menu");
 
 const status = () => document.querySelector(".status-copy")?.textContent ?? "";
+// The native File menu's items, chosen as a user would.
+const LABELS = { "file-export-png": "Export PNG\u2026", "file-export-svg": "Export SVG\u2026",
+                 "file-export-pdf": "Export PDF\u2026", "file-print": "Print\u2026" };
 async function choose(id, until, limitMs = 30000) {
   const before = status();
-  await host.emit("app-menu", id);
+  if (!(await test.chooseMenu("File", LABELS[id]))) throw new Error("no menu item File > " + LABELS[id]);
   for (let t = 0; t < limitMs && !until(status(), before); t += 100) await test.sleep(100);
   test.print("STATUS " + id + " " + status());
 }
