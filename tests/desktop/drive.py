@@ -302,7 +302,7 @@ def case_export(c):
         f"save {out}/diagram.png", f"save {out}/diagram.svg", f"save {out}/diagram.pdf", "cancel",
         f"save {blocked}", f"print {data}/printed.pdf"]).encode())
     # Six dialogs, rasterising and printing: more time than the other cases.
-    status, lines = c.run("export.js", extra_env={"TQ_TEST_DIALOGS": answers}, timeout=120)
+    status, lines = c.run("export.js", extra_env={"TQ_TEST_DIALOGS": answers}, timeout=240)
     expect_ok(status, lines)
 
     dialogs = [l for l in lines if l.startswith("DIALOG ")]

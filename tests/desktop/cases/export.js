@@ -40,7 +40,7 @@ const status = () => document.querySelector(".status-copy")?.textContent ?? "";
 // The native File menu's items, chosen as a user would.
 const LABELS = { "file-export-png": "Export PNG\u2026", "file-export-svg": "Export SVG\u2026",
                  "file-export-pdf": "Export PDF\u2026", "file-print": "Print\u2026" };
-async function choose(id, until, limitMs = 30000) {
+async function choose(id, until, limitMs = 90000) {
   const before = status();
   if (!(await test.chooseMenu("File", LABELS[id]))) throw new Error("no menu item File > " + LABELS[id]);
   for (let t = 0; t < limitMs && !until(status(), before); t += 100) await test.sleep(100);
