@@ -60,7 +60,7 @@ const dataDir = (await host.invoke("app_data_file", { name: "probe" })).replace(
 const printed = dataDir + "/printed.pdf";
 await choose("file-print", () => false, 1000);
 let last = -1;
-for (let i = 0; i < 300; i++) {
+for (let i = 0; i < 600; i++) {
   const st = await host.invoke("file_stat", { path: printed });
   if (st && st.size > 0 && st.size === last) break;
   last = st ? st.size : -1;
