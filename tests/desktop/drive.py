@@ -136,6 +136,14 @@ def case_storage(c):
     expect("MARK found" in lines, "local storage did not survive the restart")
 
 
+def case_appearance(c):
+    status, lines = c.run("appearance.js")
+    expect(status == 0 and "MARK stored" in lines, f"first run: status {status}")
+    status, lines = c.run("appearance.js")
+    expect_ok(status, lines)
+    expect("MARK found" in lines, "the appearance and palette did not survive the restart")
+
+
 def case_account_commands(c):
     # An unlocked keyring in this case's session bus, with the case's home.
     subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="pw", env=c.env,
