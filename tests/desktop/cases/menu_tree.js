@@ -80,6 +80,11 @@ for (const [title, id, label] of items) {
   }
 }
 
+// The dialogs that the Help and File items opened take the keyboard focus as they
+// appear; wait for them before focusing the fields below.
+for (let i = 0; i < 250 && document.querySelectorAll(".about-dialog").length < 4; i++) await test.sleep(20);
+await test.sleep(100);
+
 // 3. The standard editing items act on the focused field and send no identifier.
 document.body.insertAdjacentHTML("beforeend", '<input id="one" value="hello"><input id="two" value="">');
 const one = document.getElementById("one");
