@@ -1,14 +1,7 @@
 // A page that listens to the close request holds the close and ends the
 // window itself.
+await test.blankPage();
 const host = window.__TQ_HOST__;
-// The editor's document gets unsaved changes (Ctrl+N starts a new, unsaved one),
-// so that the page's unsaved-changes guard holds each close request with its question.
-// The key is sent again until the page, which binds its keys once it has started, takes it.
-for (let i = 0; i < 50 && !document.querySelector(".doc-title.is-dirty"); i++) {
-  window.dispatchEvent(new KeyboardEvent("keydown", { key: "n", ctrlKey: true }));
-  await test.sleep(100);
-}
-if (!document.querySelector(".doc-title.is-dirty")) return "the document did not become unsaved";
 let requests = 0;
 await host.listen("hostkit://close-requested", () => { requests++; });
 await host.listen("app-exit-requested", () => test.print("UNEXPECTED app-exit-requested"));

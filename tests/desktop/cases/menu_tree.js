@@ -1,6 +1,7 @@
 // The menu bar as GTK shows it matches the table; every application item,
 // chosen from the menu, reaches the page as its identifier and nothing else;
 // the standard editing items act on the focused text field and send nothing.
+await test.blankPage();
 const host = window.__TQ_HOST__;
 const S = "separator";
 const TABLE = [
@@ -79,11 +80,6 @@ for (const [title, id, label] of items) {
     return title + " > " + label + " sent " + JSON.stringify(events.slice(before)) + ", expected " + id;
   }
 }
-
-// The dialogs that the Help and File items opened take the keyboard focus as they
-// appear; wait for them before focusing the fields below.
-for (let i = 0; i < 250 && document.querySelectorAll(".about-dialog").length < 4; i++) await test.sleep(20);
-await test.sleep(100);
 
 // 3. The standard editing items act on the focused field and send no identifier.
 document.body.insertAdjacentHTML("beforeend", '<input id="one" value="hello"><input id="two" value="">');
