@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arg_reader.h"
 #include "invoke.h"
 
 namespace tq {
@@ -32,9 +33,6 @@ class CommandArgs {
   std::string error_;
 };
 
-// How the JSON reader names a value in its type errors: "boolean `true`",
-// "string \"yes\"", "integer `5`", "floating point `1.5`", "unit value",
-// "sequence", "map".
-std::string describe_json_value(const nlohmann::json& value);
+using hostkit::describe_json_value;
 
 }  // namespace tq
