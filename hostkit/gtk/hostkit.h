@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,10 @@ class Builder {
  public:
   Builder();
   Builder& plugin(Plugin plugin);
-  Builder& invoke_handler(InvokeHandler handler);
+  // The handler of the application's commands. With `names`, a call of any
+  // other name is answered "Command <name> not found" as soon as its name is
+  // read, before its arguments are.
+  Builder& invoke_handler(InvokeHandler handler, std::set<std::string> names = {});
   Builder& setup(SetupHook hook);
   Builder& menu(MenuBuilder builder);
   Builder& on_menu_event(MenuEventHandler handler);

@@ -39,6 +39,13 @@ std::optional<bool> CommandArgs::boolean(const char* key) {
   return v->get<bool>();
 }
 
+std::shared_ptr<const std::vector<std::uint8_t>> CommandArgs::byte_buffer(const char* key) {
+  if (request_.body && request_.body_key == key && !request_.raw) return request_.body;
+  auto list = bytes(key);
+  if (!list) return nullptr;
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(*list));
+}
+
 std::optional<std::vector<std::uint8_t>> CommandArgs::bytes(const char* key) {
   const auto* v = lookup(key);
   if (!v) return std::nullopt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ class CommandArgs {
   std::optional<std::string> text(const char* key);
   std::optional<bool> boolean(const char* key);
   std::optional<std::vector<std::uint8_t>> bytes(const char* key);
+  // Like bytes, but also takes bytes that travelled beside the arguments
+  // under that key, without copying them.
+  std::shared_ptr<const std::vector<std::uint8_t>> byte_buffer(const char* key);
 
   // The first argument error met.
   const std::string& error() const { return error_; }
