@@ -42,15 +42,21 @@ void respond_error(WebKitURISchemeRequest* request, const std::string& text) {
   respond_text(request, 400, "text/plain; charset=utf-8", text);
 }
 
-// The whole request body, or nothing when reading it fails.
-std::optional<std::vector<unsigned char>> read_body(WebKitURISchemeRequest* request) {
+// The whole of a request body, or nothing when reading it fails. Runs on a
+// worker thread: the stream is the request's own and nothing else reads it.
+// `expected` is the announced length, so that the buffer is made once at its
+// size rather than grown by copying.
+std::optional<std::vector<unsigned char>> read_body(GInputStream* stream, std::size_t expected) {
   std::vector<unsigned char> out;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return out;
+  // One byte more than announced, so that the end of the stream is seen
+  // without growing the buffer.
+  out.resize(expected > 0 ? expected + 1 : std::size_t{1} << 20);
+
   std::size_t filled = 0;
   bool ok = true;
   for (;;) {
-    if (out.size() - filled < (1u << 20)) out.resize(std::max<std::size_t>(out.size() * 2, filled + (1u << 20)));
+    if (filled == out.size()) out.resize(out.size() * 2);
     gsize got = 0;
     if (!g_input_stream_read_all(stream, out.data() + filled, out.size() - filled, &got, nullptr, nullptr)) {
       ok = false;
@@ -62,7 +68,7 @@ std::optional<std::vector<unsigned char>> read_body(WebKitURISchemeRequest* requ
   g_object_unref(stream);
   if (!ok) return std::nullopt;
   out.resize(filled);
-  out.shrink_to_fit();
+  if (out.capacity() > filled + (1u << 20)) out.shrink_to_fit();
   return out;
 }
 
@@ -92,33 +98,54 @@ void AppImpl::handle_scheme_call(WebKitURISchemeRequest* request) {
   BridgeMessage& msg = std::get<BridgeMessage>(read);
   if (msg.name.rfind("plugin:", 0) == 0) return respond_error(request, msg.name + " is called through invoke");
 
-  InvokeRequest call;
-  call.name = msg.name;
-  call.window_label = rec->label;
-  call.raw = msg.raw;
-  call.raw_bytes = std::move(msg.raw_bytes);
-  call.args = std::move(msg.args);
-  if (!msg.body_key.empty()) {
-    auto body = read_body(request);
-    if (!body) return respond_error(request, "the request's body could not be read");
-    call.body = std::make_shared<const std::vector<unsigned char>>(std::move(*body));
-    call.body_key = msg.body_key;
-  }
+  auto call = std::make_shared<InvokeRequest>();
+  call->name = msg.name;
+  call->window_label = rec->label;
+  call->raw = msg.raw;
+  call->raw_bytes = std::move(msg.raw_bytes);
+  call->args = std::move(msg.args);
   g_object_ref(request);
-  run_command(call, nullptr, [request](InvokeAnswer answer) {
-    if (!answer.ok) {
-      respond_error(request, answer.text);
-    } else if (answer.bytes) {
-      auto* held = new std::shared_ptr<const std::vector<unsigned char>>(answer.bytes);
-      GBytes* body = g_bytes_new_with_free_func(
-          (*held)->data(), (*held)->size(),
-          [](gpointer p) { delete static_cast<std::shared_ptr<const std::vector<unsigned char>>*>(p); }, held);
-      respond(request, 200, "application/octet-stream", body);
-      g_bytes_unref(body);
-    } else {
-      respond_text(request, 200, "application/json", answer.text);
+  auto answer = [this, request](const InvokeRequest& call) {
+    run_command(call, nullptr, [request](InvokeAnswer answer) {
+      if (!answer.ok) {
+        respond_error(request, answer.text);
+      } else if (answer.bytes) {
+        auto* held = new std::shared_ptr<const std::vector<unsigned char>>(answer.bytes);
+        GBytes* body = g_bytes_new_with_free_func(
+            (*held)->data(), (*held)->size(),
+            [](gpointer p) { delete static_cast<std::shared_ptr<const std::vector<unsigned char>>*>(p); }, held);
+        respond(request, 200, "application/octet-stream", body);
+        g_bytes_unref(body);
+      } else {
+        respond_text(request, 200, "application/json", answer.text);
+      }
+      g_object_unref(request);
+    });
+  };
+  if (msg.body_key.empty()) return answer(*call);
+  // The body is read on a worker, then the command runs as any other.
+  call->body_key = msg.body_key;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  std::size_t expected = 0;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    const goffset length = soup_message_headers_get_content_length(headers);
+    if (length > 0 && static_cast<guint64>(length) < (guint64{1} << 40)) expected = static_cast<std::size_t>(length);
+  }
+  auto read_failed = std::make_shared<bool>(false);
+  auto work = [call, stream, expected, read_failed] {
+    auto body = read_body(stream, expected);
+    if (body) call->body = std::make_shared<const std::vector<unsigned char>>(std::move(*body));
+    else *read_failed = true;
+    return InvokeAnswer::null();
+  };
+  auto self = shared_from_this();
+  answer_in_background(std::move(work), [self, call, read_failed, request, answer](InvokeAnswer) {
+    if (*read_failed) {
+      respond_error(request, "the request's body could not be read");
+      g_object_unref(request);
+      return;
     }
-    g_object_unref(request);
+    answer(*call);
   });
 }
 
