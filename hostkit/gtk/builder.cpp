@@ -225,7 +225,8 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   if (menu.menu && !menu.menu->submenus.empty()) {
     GtkAccelGroup* accel = gtk_accel_group_new();
     gtk_window_add_accel_group(rec->window, accel);
-    gtk_box_pack_start(GTK_BOX(box), app.build_menu_bar(*menu.menu, accel, rec), FALSE, FALSE, 0);
+    rec->menu_bar = app.build_menu_bar(*menu.menu, accel, rec);
+    gtk_box_pack_start(GTK_BOX(box), rec->menu_bar, FALSE, FALSE, 0);
     g_object_unref(accel);
   }
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(rec->view), TRUE, TRUE, 0);
