@@ -7,6 +7,10 @@
 // injected before its own scripts run:
 //
 //   await window.__HOSTKIT__.invoke("name", {args})   -> value, or rejects with a text
+//   await window.__HOSTKIT__.invokeBinary("name", {path, contents: bytes})
+//       the same over the private scheme: a byte array among the arguments
+//       travels raw, and bytes answered (InvokeAnswer::byte_list) arrive as a
+//       Uint8Array instead of a list of numbers
 //   const release = await window.__HOSTKIT__.listen("event", ({event, payload}) => ...)
 //
 // Operations of the framework and its plugins are named "plugin:<part>|<op>"
