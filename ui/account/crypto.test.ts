@@ -101,10 +101,10 @@ describe("sealed texts", () => {
 
   it.each(vectors)("%j with additional data %j seals and opens like the reference", async (plain, aad, ct) => {
     expect(await decryptText(key, { iv: "yMnKy8zNzs_Q0dLT", ct }, aad)).toBe(plain);
-    vi.spyOn(globalThis.crypto, "getRandomValues").mockImplementation(<T extends ArrayBufferView | null>(a: T) => {
-      (a as unknown as Uint8Array).set(iv);
+    vi.spyOn(globalThis.crypto, "getRandomValues").mockImplementation(((a: Uint8Array) => {
+      a.set(iv);
       return a;
-    });
+    }) as never);
     expect(await encryptText(key, plain, aad)).toEqual({ iv: "yMnKy8zNzs_Q0dLT", ct });
   });
 

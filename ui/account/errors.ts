@@ -15,3 +15,20 @@ export class AccountMessageError extends Error {
     this.name = "AccountMessageError";
   }
 }
+
+/** An answer of the account service with a status outside 2xx. */
+export class HttpStatusError extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+  ) {
+    super(message);
+    this.name = "HttpStatusError";
+  }
+}
+
+/** The message of a failure: an error's message, or the text a command failed with. */
+export function failureMessage(e: unknown): string {
+  if (e instanceof Error) return e.message;
+  return typeof e === "string" ? e : String(e);
+}
