@@ -39,9 +39,10 @@ function randomBytes(n: number): Uint8Array {
   return globalThis.crypto.getRandomValues(new Uint8Array(n));
 }
 
-// WebCrypto takes ArrayBuffer-backed views; a copy gives one whatever the source.
-function buffer(bytes: Uint8Array): ArrayBuffer {
-  return bytes.slice().buffer as ArrayBuffer;
+// WebCrypto takes views over an ArrayBuffer (not a shared one); a copy gives
+// one whatever the source.
+function buffer(bytes: Uint8Array): Uint8Array<ArrayBuffer> {
+  return new Uint8Array(bytes);
 }
 
 /** Base64url of n fresh random bytes. */
