@@ -292,11 +292,11 @@ export class AccountStore {
 
   async signIn(): Promise<void> {
     await this.ready;
+    const deps = this.host();
+    const { appId } = this.cfg();
     if (this.state.status === "signing-in") return;
     const previous = this.state;
     this.set({ ...previous, status: "signing-in", message: undefined });
-    const deps = this.host();
-    const { appId } = this.cfg();
     let finished = false;
     let release: (() => void) | null = null;
     // A cancel before the wait has begun ends it as soon as it begins.

@@ -15,8 +15,11 @@ import { installTestHook } from "../editor/testHook";
 import { useWorkingState } from "../editor/workingState";
 import { makeDocumentFlows } from "../files/documentFlows";
 import type { DocumentFlows } from "../files/documentFlows";
+import { AccountDialog } from "../account/AccountDialog";
+import { useSettingsSync } from "../account/useSettingsSync";
 import { ContextMenu } from "./contextMenu";
 import { AboutDialog, PromptDialog, RecentFilesDialog, TipsDialog, tipsNotSeen } from "./dialogs";
+import { PRODUCT_NAME } from "./dialogs/identity";
 import { exportsNotWired } from "./frameActions";
 import type { FrameActions } from "./frameActions";
 import { handleMenuCommand } from "./menuCommands";
@@ -25,6 +28,7 @@ import type { RecentFile } from "./native";
 import type { Appearance, PaletteId } from "./paletteIds";
 import { handleShortcutKey } from "./shortcuts";
 import { START_STATUS, StatusBar } from "./StatusBar";
+import { ACCOUNT_DIALOG_TEXTS, applySyncedPrefs, SYNC_APP_ID, SYNCED_KEYS } from "./syncedSettings";
 import { TitleBar } from "./TitleBar";
 import { useExitGuard } from "./useExitGuard";
 import { useHostServices } from "./useHostServices";
@@ -37,12 +41,12 @@ export function EditorApp(): JSX.Element {
   const [status, setStatus] = useState(START_STATUS);
   const [recentFiles, setRecentFiles] = useState<RecentFile[]>([]);
   const [aboutOpen, setAboutOpen] = useState(false);
-  const [, setAccountOpen] = useState(false);
+  const [accountOpen, setAccountOpen] = useState(false);
   const [, setTemplatesOpen] = useState(false);
   const [recentOpen, setRecentOpen] = useState(false);
   const [tipsOpen, setTipsOpen] = useState(tipsNotSeen);
-  const [, setAppearance] = useState<Appearance>("system");
-  const [, setPalette] = useState<PaletteId>("velmora");
+  const [appearance, setAppearance] = useState<Appearance>("system");
+  const [palette, setPalette] = useState<PaletteId>("velmora");
 
   // The guard's Save is the in-place save of the flows, made just below.
   const flowsRef = useRef<DocumentFlows | null>(null);
@@ -50,6 +54,11 @@ export function EditorApp(): JSX.Element {
 
   // Start-up, in order (children first: the canvas's key listeners).
   // The appearance and palette (applied, following the system scheme), then settings sync.
+  const applyRemotePrefs = useCallback(
+    (prefs: Record<string, unknown>) => applySyncedPrefs(prefs, setAppearance, setPalette),
+    [setAppearance, setPalette],
+  );
+  useSettingsSync(SYNC_APP_ID, SYNCED_KEYS, [appearance, palette], applyRemotePrefs);
   // The unsaved-changes guard: mirrors the dirty flag, holds back the window's close and the shell's quit.
   const guard = useExitGuard({ dirty: state.dirty, name: state.fileName, save: saveInPlace });
 
@@ -133,6 +142,7 @@ export function EditorApp(): JSX.Element {
   const endEditing = useCallback(() => editor.setEditing(null), [editor]);
   const closeAbout = useCallback(() => setAboutOpen(false), []);
   const closeTips = useCallback(() => setTipsOpen(false), []);
+  const closeAccount = useCallback(() => setAccountOpen(false), []);
 
   return (
     <div className="app orvane-app">
@@ -182,7 +192,14 @@ export function EditorApp(): JSX.Element {
       {/* Overlays, in stack order; the unsaved-changes question lies above all of them. */}
       {guard.dialog}
       {aboutOpen && <AboutDialog onClose={closeAbout} />}
-      {/* The account dialog goes here (accountOpen). */}
+      {accountOpen && (
+        <AccountDialog
+          appName={PRODUCT_NAME}
+          syncs={ACCOUNT_DIALOG_TEXTS.syncs}
+          staysLocal={ACCOUNT_DIALOG_TEXTS.staysLocal}
+          onClose={closeAccount}
+        />
+      )}
       {/* The template dialog goes here (templatesOpen; a choice runs flows.startFromTemplate). */}
       {recentOpen && (
         <RecentFilesDialog
