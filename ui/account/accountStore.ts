@@ -1,9 +1,10 @@
 // The account store: the one owner of the optional Haldenor account. It signs
 // in through the system browser with a proof key and the shell's loopback
 // listener, keeps the account's secret in the keychain through the shell,
-// keeps access tokens fresh, sets up and unlocks the account's vault, and
-// synchronises the configured stored settings end to end encrypted.
-// Nothing here logs or publishes a token, key or passphrase.
+// keeps access tokens fresh (one refresh at a time for all callers), sets up
+// and unlocks the account's vault, and synchronises the configured stored
+// settings end to end encrypted. Nothing here logs or publishes a token, a
+// key or a passphrase.
 
 import { ACCOUNT_ORIGIN } from "./accountOrigin";
 import { base64UrlDecode, base64UrlEncode } from "./base64url";
@@ -19,36 +20,19 @@ import {
   type SealedText,
 } from "./crypto";
 import { AccountMessageError, failureMessage, HttpStatusError, OfflineError } from "./errors";
-import { MSG, requestFailed, setupFailed, syncFailed } from "./messages";
-import type { AccountCallback, AccountConfig, AccountDeps, AccountSecret, AccountState, Prefs, SyncMeta, VaultState } from "./types";
+import { MSG, setupFailed, syncFailed } from "./messages";
+import { authorized, readJson, ServiceRequests, type SyncedSettings, type TokenAnswer } from "./serviceRequests";
+import { codeOfCallback, waitForCallback } from "./signInCallback";
+import { collectPrefs, readSyncMeta, writeSyncMeta } from "./syncMeta";
+import type { AccountConfig, AccountDeps, AccountSecret, AccountState, SyncMeta, VaultState } from "./types";
 
-const CALLBACK_EVENT = "tq-account-callback";
 /** An access token is renewed when less than this is left of it. */
 const TOKEN_MARGIN_MS = 60_000;
 /** Local changes within this time of each other give one sync. */
 const PUSH_DELAY_MS = 1_500;
 
-interface VaultRecord {
-  id: string;
-  salt: string;
-  kdf: { name: string; iterations: number };
-  check: SealedText;
-}
-
-interface TokenAnswer {
-  access_token: string;
-  refresh_token: string;
-  expires_in: number;
-  user: { id: string; displayName: string };
-}
-
-interface SyncedSettings {
-  prefs: Record<string, unknown>;
-  changedAt: number;
-}
-
 /** A secret with its fields in their stored order, absent ones left out. */
-function secretOf(s: AccountSecret): AccountSecret {
+function orderedSecret(s: AccountSecret): AccountSecret {
   const out: AccountSecret = { refreshToken: s.refreshToken, displayName: s.displayName, userId: s.userId };
   if (s.vaultKey !== undefined) out.vaultKey = s.vaultKey;
   if (s.vaultId !== undefined) out.vaultId = s.vaultId;
@@ -61,7 +45,7 @@ function parseSecret(text: string): AccountSecret | null {
   return v as AccountSecret;
 }
 
-/** A state without the fields that are undefined. */
+/** A state without its undefined fields. */
 function clean(state: AccountState): AccountState {
   const out = { ...state } as Record<string, unknown>;
   for (const k of Object.keys(out)) if (out[k] === undefined) delete out[k];
@@ -70,15 +54,12 @@ function clean(state: AccountState): AccountState {
 
 const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
-async function readJson(res: Response): Promise<any> {
-  return JSON.parse(await res.text());
-}
-
 export class AccountStore {
   private state: AccountState = { status: "signed-out" };
   private subscribers: { fn: (s: AccountState) => void }[] = [];
   private config: AccountConfig | null = null;
   private deps: AccountDeps | null = null;
+  private requests: ServiceRequests | null = null;
   private ready: Promise<void> | null = null;
   private secret: AccountSecret | null = null;
   private access: { token: string; expiry: number } | null = null;
@@ -86,16 +67,15 @@ export class AccountStore {
   private applying = false;
   private pushTimer: ReturnType<typeof setTimeout> | null = null;
   private cancelWait: (() => void) | null = null;
-  // Counts the secrets held: a refresh that answers after its secret was
-  // dropped or replaced must not store the old session's token again.
+  // Counts the secrets held: a request that answers after its secret was
+  // dropped or replaced must not store the old session's values again.
   private generation = 0;
-
-  // ---- State --------------------------------------------------------------
 
   getState(): AccountState {
     return this.state;
   }
 
+  /** Calls `fn` now and at every change; answers the function that removes it. */
   subscribe(fn: (s: AccountState) => void): () => void {
     const entry = { fn };
     this.subscribers.push(entry);
@@ -110,6 +90,7 @@ export class AccountStore {
     for (const { fn } of [...this.subscribers]) fn(this.state);
   }
 
+  /** Publishes the signed-in state of the held secret, with `extra` laid over it. */
   private signedIn(extra: Partial<AccountState> = {}): void {
     if (!this.secret) return;
     const lastSync = this.meta().lastSync;
@@ -122,11 +103,17 @@ export class AccountStore {
     });
   }
 
-  // ---- Start --------------------------------------------------------------
-
+  /** Starts the store: a stored secret signs it in and syncs. Never fails. */
   init(config: AccountConfig, deps: AccountDeps): Promise<void> {
     this.config = config;
     this.deps = deps;
+    this.requests = new ServiceRequests(
+      (input, init) => deps.fetch(input, init),
+      () => config.origin ?? ACCOUNT_ORIGIN,
+      () => {
+        this.access = null;
+      },
+    );
     this.ready = this.startUp();
     return this.ready;
   }
@@ -156,6 +143,11 @@ export class AccountStore {
     return this.deps;
   }
 
+  private service(): ServiceRequests {
+    if (!this.requests) throw new Error("The account store was not started.");
+    return this.requests;
+  }
+
   private now(): number {
     return this.deps?.now ? this.deps.now() : Date.now();
   }
@@ -164,87 +156,18 @@ export class AccountStore {
     return this.config?.origin ?? ACCOUNT_ORIGIN;
   }
 
-  // ---- Bookkeeping ----------------------------------------------------------
-
-  private metaKey(): string {
-    return "haldenor.account." + this.cfg().appId;
-  }
-
   private meta(): SyncMeta {
-    try {
-      const parsed = JSON.parse(this.host().storage.getItem(this.metaKey()) ?? "{}") as unknown;
-      return { localChangedAt: 0, lastSync: 0, ...(parsed as object) } as SyncMeta;
-    } catch {
-      return { localChangedAt: 0, lastSync: 0 };
-    }
+    return readSyncMeta(this.host().storage, this.cfg().appId);
   }
 
   private saveMeta(meta: SyncMeta): void {
-    try {
-      this.host().storage.setItem(this.metaKey(), JSON.stringify(meta));
-    } catch {
-      // Only the bookkeeping is lost.
-    }
-  }
-
-  private collect(): Prefs {
-    const prefs: Prefs = {};
-    for (const key of this.cfg().keys) {
-      const v = this.host().storage.getItem(key);
-      if (typeof v === "string") prefs[key] = v;
-    }
-    return prefs;
+    writeSyncMeta(this.host().storage, this.cfg().appId, meta);
   }
 
   /** Holds the secret, then saves it in the keychain; a failed save fails the caller. */
   private async store(secret: AccountSecret): Promise<void> {
-    this.secret = secretOf(secret);
+    this.secret = orderedSecret(secret);
     await this.host().invoke("tq_account_set_secret", { appId: this.cfg().appId, value: JSON.stringify(this.secret) });
-  }
-
-  // ---- Requests -------------------------------------------------------------
-
-  private async call(path: string, init: RequestInit): Promise<Response> {
-    let res: Response;
-    try {
-      res = await this.host().fetch(this.origin() + path, init);
-    } catch {
-      throw new OfflineError();
-    }
-    if (res.status === 401) this.access = null;
-    return res;
-  }
-
-  private async post<T>(path: string, body: unknown): Promise<T> {
-    const res = await this.call(path, {
-      method: "POST",
-      headers: { "content-type": "application/json" },
-      body: JSON.stringify(body),
-    });
-    let parsed: any = {};
-    try {
-      parsed = await readJson(res);
-    } catch {
-      parsed = {};
-    }
-    if (!res.ok) {
-      const error = parsed && typeof parsed.error === "string" ? parsed.error : requestFailed(res.status);
-      throw new HttpStatusError(error, res.status);
-    }
-    return parsed as T;
-  }
-
-  private authorized(token: string, json = false): Record<string, string> {
-    const headers: Record<string, string> = { authorization: "Bearer " + token };
-    if (json) headers["content-type"] = "application/json";
-    return headers;
-  }
-
-  private async getVault(token: string): Promise<VaultRecord | null> {
-    const res = await this.call("/api/vault", { headers: this.authorized(token) });
-    if (!res.ok) throw new Error(syncFailed(res.status));
-    const body = await readJson(res);
-    return (body?.vault ?? null) as VaultRecord | null;
   }
 
   private cacheAccess(answer: TokenAnswer): void {
@@ -268,7 +191,7 @@ export class AccountStore {
     const generation = this.generation;
     let answer: TokenAnswer;
     try {
-      answer = await this.post<TokenAnswer>("/api/token", { grant_type: "refresh_token", refresh_token: secret.refreshToken });
+      answer = await this.service().post<TokenAnswer>("/api/token", { grant_type: "refresh_token", refresh_token: secret.refreshToken });
     } catch (e) {
       if (e instanceof HttpStatusError && e.status === 400 && generation === this.generation) {
         this.secret = null;
@@ -288,8 +211,7 @@ export class AccountStore {
     return answer.access_token;
   }
 
-  // ---- Sign-in and sign-out ---------------------------------------------------
-
+  /** Signs in through the system browser; fails with a message for the user, or "cancelled". */
   async signIn(): Promise<void> {
     await this.ready;
     const deps = this.host();
@@ -297,13 +219,12 @@ export class AccountStore {
     if (this.state.status === "signing-in") return;
     const previous = this.state;
     this.set({ ...previous, status: "signing-in", message: undefined });
-    let finished = false;
-    let release: (() => void) | null = null;
     // A cancel before the wait has begun ends it as soon as it begins.
     let cancelled = false;
     this.cancelWait = () => {
       cancelled = true;
     };
+    let release: (() => void) | null = null;
     try {
       const verifier = await randomToken(48);
       const challenge = await sha256Base64Url(verifier);
@@ -317,23 +238,11 @@ export class AccountStore {
         device = "This computer";
       }
 
-      let settle!: { resolve: (p: AccountCallback) => void; reject: (e: unknown) => void };
-      const wait = new Promise<AccountCallback>((resolve, reject) => (settle = { resolve, reject }));
-      wait.catch(() => {});
-      this.cancelWait = () => settle.reject(new Error(MSG.cancelled));
-      if (cancelled) this.cancelWait();
-      const registration = deps.listen<AccountCallback>(CALLBACK_EVENT, (payload) => {
-        if (payload && payload.port === port) settle.resolve(payload);
-      });
-      registration.then(
-        (unlisten) => {
-          if (finished) unlisten();
-          else release = unlisten;
-        },
-        (e: unknown) => settle.reject(e),
-      );
-      await Promise.race([registration, wait]);
-
+      const wait = waitForCallback(deps.listen, port);
+      release = wait.release;
+      this.cancelWait = wait.cancel;
+      if (cancelled) wait.cancel();
+      await Promise.race([wait.registered, wait.payload]);
       const query = new URLSearchParams({
         app: appId,
         redirect_uri: redirectUri,
@@ -342,20 +251,12 @@ export class AccountStore {
         code_challenge_method: "S256",
         device,
       });
-      await Promise.race([deps.openUrl(`${this.origin()}/app/authorize?${query}`), wait]);
-      const payload = await wait;
+      await Promise.race([deps.openUrl(`${this.origin()}/app/authorize?${query}`), wait.payload]);
+      const code = codeOfCallback(await wait.payload, state);
 
-      // A redirect that does not carry the state sent is not this sign-in's:
-      // neither its error nor its code is trusted. The listener's own time-out
-      // carries no state and is reported as it is.
-      const isTimeout = payload.error === "timeout" && payload.state === undefined && payload.code === undefined;
-      if (!isTimeout && payload.state !== state) throw new Error(MSG.mismatch);
-      if (typeof payload.error === "string") throw new Error(payload.error === "access_denied" ? MSG.cancelled : payload.error);
-      if (typeof payload.code !== "string" || payload.code === "") throw new Error(MSG.mismatch);
-
-      const answer = await this.post<TokenAnswer>("/api/token", {
+      const answer = await this.service().post<TokenAnswer>("/api/token", {
         grant_type: "authorization_code",
-        code: payload.code,
+        code,
         code_verifier: verifier,
         redirect_uri: redirectUri,
         app: appId,
@@ -363,12 +264,7 @@ export class AccountStore {
       const held = this.secret;
       const carried = held && held.userId === answer.user.id ? { vaultKey: held.vaultKey, vaultId: held.vaultId } : {};
       this.generation++;
-      await this.store({
-        refreshToken: answer.refresh_token,
-        displayName: answer.user.displayName,
-        userId: answer.user.id,
-        ...carried,
-      });
+      await this.store({ refreshToken: answer.refresh_token, displayName: answer.user.displayName, userId: answer.user.id, ...carried });
       this.cacheAccess(answer);
       this.signedIn();
       await this.syncNow().catch(() => {});
@@ -377,11 +273,8 @@ export class AccountStore {
       this.set({ ...previous, message: message === MSG.cancelled ? undefined : message });
       throw e;
     } finally {
-      finished = true;
       this.cancelWait = null;
-      const r = release as (() => void) | null;
-      release = null;
-      r?.();
+      (release as (() => void) | null)?.();
     }
   }
 
@@ -390,6 +283,7 @@ export class AccountStore {
     this.cancelWait?.();
   }
 
+  /** Forgets the account on this computer and ends its session on the service. */
   async signOut(): Promise<void> {
     await this.ready;
     const token = this.access?.token;
@@ -403,15 +297,14 @@ export class AccountStore {
       .catch(() => {});
     this.set({ status: "signed-out" });
     if (token) {
-      // Ends the session on the service; the answer is not waited for.
+      // The answer is not waited for, and the refresh token is sent nowhere.
       this.host()
-        .fetch(this.origin() + "/api/logout", { method: "POST", headers: this.authorized(token) })
+        .fetch(this.origin() + "/api/logout", { method: "POST", headers: authorized(token) })
         .catch(() => {});
     }
   }
 
-  // ---- Local changes ------------------------------------------------------------
-
+  /** Records a local change of a synchronised setting; signed in, a sync follows the last of a series. */
   notifyLocalChange(): void {
     if (this.applying || !this.config || !this.deps) return;
     this.saveMeta({ ...this.meta(), localChangedAt: this.now() });
@@ -423,8 +316,7 @@ export class AccountStore {
     }, PUSH_DELAY_MS);
   }
 
-  // ---- The vault ------------------------------------------------------------------
-
+  /** Creates the account's vault under a new sync passphrase and holds its key. */
   async setupPassphrase(passphrase: string): Promise<void> {
     if (!this.secret) throw new Error(MSG.signInFirst);
     if (passphrase.length < 8) throw new AccountMessageError(MSG.tooShort);
@@ -434,9 +326,9 @@ export class AccountStore {
     const salt = await randomToken(16);
     const key = await deriveVaultKey(passphrase, salt, VAULT_ITERATIONS);
     const check = await encryptText(key, VAULT_CHECK_TEXT, "check|" + userId);
-    const res = await this.call("/api/vault", {
+    const res = await this.service().call("/api/vault", {
       method: "PUT",
-      headers: this.authorized(token, true),
+      headers: authorized(token, true),
       body: JSON.stringify({ salt, kdf: { name: "PBKDF2-SHA256", iterations: VAULT_ITERATIONS }, check }),
     });
     if (res.status === 409) {
@@ -451,12 +343,13 @@ export class AccountStore {
     await this.syncNow().catch(() => {});
   }
 
+  /** Derives the key of the account's vault from the sync passphrase and holds it. */
   async unlock(passphrase: string): Promise<void> {
     if (!this.secret) throw new Error(MSG.signInFirst);
     const userId = this.secret.userId;
     const generation = this.generation;
     const token = await this.accessToken();
-    const vault = await this.getVault(token);
+    const vault = await this.service().getVault(token);
     if (!vault) {
       this.signedIn({ vault: "setup" });
       throw new AccountMessageError(MSG.noVault);
@@ -464,12 +357,7 @@ export class AccountStore {
     // A stored count far above any real vault's would hold the page for hours.
     if (Number(vault.kdf?.iterations) > MAX_VAULT_ITERATIONS) throw new AccountMessageError(MSG.unsupportedVault);
     const key = await deriveVaultKey(passphrase, vault.salt, vault.kdf?.iterations);
-    let opened: string | null = null;
-    try {
-      opened = await decryptText(key, vault.check, "check|" + userId);
-    } catch {
-      opened = null;
-    }
+    const opened = await decryptText(key, vault.check, "check|" + userId).catch(() => null);
     if (opened !== VAULT_CHECK_TEXT) throw new AccountMessageError(MSG.wrongPassphrase);
     if (!this.secret || generation !== this.generation) throw new Error(MSG.signInFirst);
     await this.store({ ...this.secret, vaultKey: base64UrlEncode(key), vaultId: vault.id });
@@ -484,15 +372,14 @@ export class AccountStore {
     await this.store(rest);
     let vault: VaultState = "locked";
     try {
-      vault = (await this.getVault(await this.accessToken())) ? "locked" : "setup";
+      vault = (await this.service().getVault(await this.accessToken())) ? "locked" : "setup";
     } catch {
       vault = "locked";
     }
     this.signedIn({ vault, message: vault === "setup" ? MSG.resetChooseNew : message });
   }
 
-  // ---- Sync ---------------------------------------------------------------------------
-
+  /** One sync of the settings; nothing when signed out. An unreachable service sets `offline`. */
   async syncNow(): Promise<void> {
     if (!this.secret) return;
     try {
@@ -503,28 +390,32 @@ export class AccountStore {
     }
   }
 
+  // The newer side wins, judged by each computer's clock: a remote version is
+  // taken only when it is strictly newer than the last local change and
+  // differs; a differing older or equal one is overwritten by the local
+  // settings; equal settings only stamp the sync.
   private async sync(): Promise<void> {
     const { appId, keys } = this.cfg();
+    const service = this.service();
     let token = await this.accessToken();
     const secret = this.secret;
     if (!secret) return;
     if (!secret.vaultKey) {
-      const vault = await this.getVault(token);
+      const vault = await service.getVault(token);
       this.signedIn({ vault: vault ? "locked" : "setup", offline: false });
       return;
     }
     const path = "/api/settings/" + appId;
-    let res = await this.call(path, { headers: this.authorized(token) });
+    let res = await service.call(path, { headers: authorized(token) });
     if (res.status === 401) {
       token = await this.accessToken();
-      res = await this.call(path, { headers: this.authorized(token) });
+      res = await service.call(path, { headers: authorized(token) });
     }
     if (!res.ok) throw new Error(syncFailed(res.status));
-    const body = await readJson(res);
+    const data = (await readJson(res))?.data;
     const key = base64UrlDecode(secret.vaultKey);
     const additionalData = secret.userId + "|" + appId;
     let remote: SyncedSettings | null = null;
-    const data = body?.data;
     if (data) {
       if (data.vid !== secret.vaultId) return this.forgetKey(MSG.vaultReset);
       try {
@@ -536,13 +427,14 @@ export class AccountStore {
       }
     }
 
-    const local = this.collect();
+    const storage = this.host().storage;
+    const local = collectPrefs(storage, keys);
     const m = this.meta();
     if (remote && remote.changedAt > m.localChangedAt && !sameJson(remote.prefs, local)) {
       this.applying = true;
       try {
         for (const [k, v] of Object.entries(remote.prefs)) {
-          if (keys.includes(k) && typeof v === "string") this.host().storage.setItem(k, v);
+          if (keys.includes(k) && typeof v === "string") storage.setItem(k, v);
         }
         this.cfg().onApplied(remote.prefs);
       } finally {
@@ -552,9 +444,9 @@ export class AccountStore {
     } else if (!remote || !sameJson(remote.prefs, local)) {
       const changedAt = m.localChangedAt || this.now();
       const sealed = await encryptText(key, JSON.stringify({ prefs: local, changedAt }), additionalData);
-      const put = await this.call(path, {
+      const put = await service.call(path, {
         method: "PUT",
-        headers: this.authorized(token, true),
+        headers: authorized(token, true),
         body: JSON.stringify({ data: { v: 1, vid: secret.vaultId, iv: sealed.iv, ct: sealed.ct } }),
       });
       if (put.status === 409) return this.forgetKey(MSG.vaultReset);
