@@ -1,8 +1,10 @@
-// The page's boot: marks the root element as this application's, then mounts the frame.
+// The page's boot: the root element's marker, platform, appearance and
+// palette first, then the frame.
 import { createRoot } from "react-dom/client";
 import { EditorApp } from "./EditorApp";
-import "../assets/editor.css";
+import { bootPage } from "./appearance/bootPage";
+import "../assets/orvane.css";
 import "../assets/frame.css";
 
-document.documentElement.setAttribute("data-app", "tqorvane");
+bootPage();
 createRoot(document.getElementById("root")!).render(<EditorApp />);
