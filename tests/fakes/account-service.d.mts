@@ -10,6 +10,7 @@ export interface LoggedRequest {
   path: string;
   authorization: string | null;
   origin: string | null;
+  at: number;
 }
 
 export interface FakeVault {

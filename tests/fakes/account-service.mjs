@@ -252,7 +252,7 @@ export async function startAccountService(options = {}) {
   async function handle(req, res) {
     const url = new URL(req.url, "http://127.0.0.1");
     const path = url.pathname;
-    requests.push({ method: req.method, path, authorization: req.headers.authorization ?? null, origin: req.headers.origin ?? null });
+    requests.push({ method: req.method, path, authorization: req.headers.authorization ?? null, origin: req.headers.origin ?? null, at: Date.now() });
     const delay = delays.find((d) => path.startsWith(d.path));
     if (delay) await new Promise((r) => setTimeout(r, delay.ms));
     if (req.method === "OPTIONS" && path.startsWith("/api/")) return preflight(req, res);
@@ -288,7 +288,7 @@ export async function startAccountService(options = {}) {
 
   return {
     origin,
-    /** Every request received, in order: { method, path, authorization, origin }. */
+    /** Every request received, in order: { method, path, authorization, origin, at (ms since the epoch) }. */
     requests,
     /** The query of the last valid authorize request. */
     get lastAuthorize() {

@@ -306,18 +306,19 @@ describe("sync between two computers", () => {
 
   it("several local changes make one sync 1.5 s after the last; signed out they only stamp the time", async () => {
     const { a } = await pair();
-    const puts = () => countOf("PUT", "/api/settings/tq-orvane");
-    const before = puts();
+    const puts = () => service.requests.filter((r) => r.method === "PUT" && r.path === "/api/settings/tq-orvane");
+    const before = puts().length;
+    let lastChange = 0;
     for (const palette of ["warm", "windows", "mac", "pineapple", "miami"]) {
       a.storage.setItem("tqorvane.palette", palette);
       a.store.notifyLocalChange();
+      lastChange = Date.now();
       await sleep(300);
     }
-    expect(puts()).toBe(before);
-    await sleep(1000);
-    expect(puts()).toBe(before);
-    await sleep(800);
-    expect(puts()).toBe(before + 1);
+    await until(() => puts().length > before);
+    await sleep(600);
+    expect(puts().length).toBe(before + 1);
+    expect(puts()[before].at - lastChange).toBeGreaterThanOrEqual(1500);
 
     await a.store.signOut();
     const stamped = metaOf(a).localChangedAt;
@@ -325,7 +326,7 @@ describe("sync between two computers", () => {
     a.store.notifyLocalChange();
     expect(metaOf(a).localChangedAt).toBeGreaterThan(stamped);
     await sleep(1700);
-    expect(puts()).toBe(before + 1);
+    expect(puts().length).toBe(before + 1);
   });
 
   it("a vault reset drops the key: choose a new passphrase here, enter it again there", async () => {
@@ -347,7 +348,11 @@ describe("sync between two computers", () => {
 
 describe("tokens", () => {
   it("uses a token with 61 s left, refreshes with 59 s left, once for three callers, rotating the refresh token", async () => {
-    const a = await withVault();
+    // A clock that stands still, so that the token's time left is exact however slow the machine.
+    const a = makeInstallation(service.origin);
+    a.frozenAt = Date.now();
+    await a.store.signIn();
+    await a.store.setupPassphrase(PASS);
     const tokens = () => countOf("POST", "/api/token");
     const start = tokens();
     a.clockOffset = 3600_000 - 61_000;

@@ -24,6 +24,8 @@ export interface Installation {
   states: AccountState[];
   /** Added to the wall clock of the store. */
   clockOffset: number;
+  /** When set, the store's clock stands still at this time (plus the offset). */
+  frozenAt: number | null;
   /** Changes the redirect's query before it reaches the page; "drop" loses it (the browser was closed). */
   browser: { rewrite?: (query: URLSearchParams, port: number) => AccountCallback | "drop" };
   deviceName: string | null;
@@ -45,6 +47,7 @@ export function makeInstallation(origin: string, options: { secret?: string } = 
     applied: [],
     states: [],
     clockOffset: 0,
+    frozenAt: null,
     browser: {},
     deviceName: "Test laptop",
     browserErrors: [],
@@ -110,7 +113,7 @@ export function makeInstallation(origin: string, options: { secret?: string } = 
       return null;
     },
   };
-  const deps = { ...accountDepsFor(bridge, inst.storage), now: () => Date.now() + inst.clockOffset };
+  const deps = { ...accountDepsFor(bridge, inst.storage), now: () => (inst.frozenAt ?? Date.now()) + inst.clockOffset };
   inst.store.subscribe((s) => inst.states.push(s));
   void inst.store.init({ appId: APP_ID, keys: SYNC_KEYS, onApplied: (p) => inst.applied.push(p), origin }, deps);
   return inst;
