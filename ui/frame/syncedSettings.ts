@@ -2,8 +2,8 @@
 // encrypted sync: the appearance and the palette, and how received values are
 // applied (through the same setters as the user's own choice).
 
-import type { Appearance, PaletteId } from "./paletteIds";
-import { isAppearance, isPaletteId } from "./paletteIds";
+import type { Appearance, PaletteId } from "./appearance";
+import { isAppearance, isPaletteId } from "./appearance";
 import { SETTINGS_KEYS } from "./settings";
 
 export const SYNC_APP_ID = "tq-orvane";
