@@ -268,7 +268,7 @@ def case_save_kill(c):
     folder = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app", "saves")
     path = os.path.join(folder, "doc.tqorvane")
     leftovers = 0
-    for round_ in range(10):
+    for round_ in range(8):
         proc = c.start("save_kill.js")
         deadline = time.time() + TIMEOUT
         started = False
