@@ -256,7 +256,7 @@ describe("in a plain web page", () => {
 
   it("opening takes the picked file's name, without a path", async () => {
     const { state, flows } = makeHost();
-    state.picked = new File([await saveDocumentBytes(createDocument("Picked"))], "mine.json");
+    state.picked = new File([(await saveDocumentBytes(createDocument("Picked"))) as BlobPart], "mine.json");
     await flows.openDiagram();
     expect(state).toMatchObject({ fileName: "mine.json", path: null, dirty: false, status: "Opened mine.json" });
     expect(state.document.pages[0].name).toBe("Picked");
