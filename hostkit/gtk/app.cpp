@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -16,6 +17,18 @@ namespace hostkit {
 std::string g_test_script_path;
 
 void set_test_script(const std::string& path) { g_test_script_path = path; }
+
+namespace {
+// Answers that a test script queued for the file dialogs, oldest first.
+std::deque<nlohmann::json> g_test_dialog_answers;
+}  // namespace
+
+std::optional<nlohmann::json> take_test_dialog_answer() {
+  if (g_test_script_path.empty() || g_test_dialog_answers.empty()) return std::nullopt;
+  nlohmann::json answer = std::move(g_test_dialog_answers.front());
+  g_test_dialog_answers.pop_front();
+  return answer;
+}
 
 std::string json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -306,6 +319,8 @@ void AppImpl::run_test_script(WindowRec* rec) {
       "  closeWindow: () => window.webkit.messageHandlers.hostkitTest.postMessage(JSON.stringify({op: "
       "'close'})),\n"
       "  sleep: (ms) => new Promise((r) => setTimeout(r, ms)),\n"
+      "  answerDialog: (path) => window.webkit.messageHandlers.hostkitTest.postMessage(JSON.stringify({op: "
+      "'answer-dialog', path: path ?? null})),\n"
       "};\n" +
       body.str();
   struct Done {
@@ -535,6 +550,8 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
   std::string op = msg.is_object() ? msg.value("op", "") : "";
   if (op == "print") {
     std::cout << msg.value("text", "") << std::endl;
+  } else if (op == "answer-dialog") {
+    g_test_dialog_answers.push_back(msg.value("path", nlohmann::json(nullptr)));
   } else if (op == "close" && app) {
     if (auto* rec = app->find(d->rec->label)) gtk_window_close(rec->window);
   }

@@ -81,4 +81,8 @@ std::string json_text(const nlohmann::json& value);
 
 extern std::string g_test_script_path;
 
+// Test scripts only: the answer queued for the next file dialog, taken from
+// the queue; none when no answer waits (the dialog is then shown).
+std::optional<nlohmann::json> take_test_dialog_answer();
+
 }  // namespace hostkit

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <cmath>
+#include <iostream>
 
 #include "app_impl.h"
 
@@ -422,6 +423,12 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
 
 void run_chooser(Call call, bool save) {
   const json& opts = options_of(call);
+  if (auto answer = take_test_dialog_answer()) {
+    // A test script answers in place of the user: it sees what the dialog was asked to show.
+    std::cout << "DIALOG " << json_text(json{{"save", save}, {"options", opts}}) << std::endl;
+    call->resolve(*answer);
+    return;
+  }
   bool directory = !save && opts.value("directory", false);
   bool multiple = !save && opts.value("multiple", false);
   GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
