@@ -1,0 +1,43 @@
+// Helpers put in front of the document-file cases: waiting for the frame,
+// choosing menu items, reading the title bar, the status line and the banner.
+const host = window.__TQ_HOST__;
+const $ = (sel) => document.querySelector(sel);
+const statusText = () => $(".status-copy")?.textContent ?? "";
+const titleName = () => $(".doc-title-name")?.textContent ?? "";
+const isDirty = () => $(".doc-title.is-dirty") !== null;
+const bannerText = () => $(".bot-banner")?.textContent ?? "";
+async function until(cond, what, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    if (await cond()) return;
+    if (Date.now() > end) throw new Error("timed out waiting for " + (typeof what === "function" ? what() : what));
+    await test.sleep(40);
+  }
+}
+/** Waits for the frame and its subscriptions to the shell's events. */
+async function ready() {
+  await until(() => $(".status-copy") !== null, "the frame");
+  await test.sleep(600);
+}
+const menu = (id) => host.emit("app-menu", id);
+const expectStatus = (text, ms) => until(() => statusText() === text, () => `status "${text}", is "${statusText()}"`, ms);
+function check(cond, what) {
+  if (!cond) throw new Error(what);
+}
+/** Makes an edit that marks the document unsaved. */
+async function edit() {
+  await menu("view-grid");
+  await until(isDirty, "the unsaved mark");
+}
+/** Saves in place and waits until the document counts as saved. */
+async function saveNow(id = "file-save") {
+  await menu(id);
+  await until(() => !isDirty() && statusText().startsWith("Saved "), () => "the save, status " + statusText());
+}
+const recent = async () => (await host.invoke("get_recent_files")).map((r) => r.path);
+/** Waits for the unsaved-changes question and chooses an answer. */
+async function answerQuestion(label) {
+  const button = () => [...document.querySelectorAll("[role=alertdialog] button")].find((b) => b.textContent === label);
+  await until(button, "the unsaved-changes question");
+  button().click();
+}
