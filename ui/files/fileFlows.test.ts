@@ -70,8 +70,11 @@ function makeHost(answer = true) {
   };
   const host: FileFlowHost = {
     current: () => state,
-    replaceDocument(doc, o) {
-      Object.assign(state, { document: doc, fileName: o.fileName, path: o.path, dirty: !o.fromFile });
+    async loadIntoEditor(doc, name, path, opened, alreadyAsked = false) {
+      if (!alreadyAsked && !(await host.confirmLeave())) return false;
+      Object.assign(state, { document: doc, fileName: name, path, dirty: !opened, status: (opened ? "Opened " : "Started ") + name });
+      state.synced.push(path);
+      return true;
     },
     setFile(fileName, path) {
       Object.assign(state, { fileName, path });

@@ -29,8 +29,8 @@ export interface FileSnapshot {
 /** The editor's side: read at each use, so the host may change its members between renders. */
 export interface FileFlowHost {
   current(): FileSnapshot;
-  /** Puts a document in edit: history cleared, selection and text editing ended, view reset. */
-  replaceDocument(doc: DiagramDocument, opts: { fileName: string; path: string | null; fromFile: boolean }): void;
+  /** Puts a document in edit (asking first unless `alreadyAsked`); false when the question was declined. */
+  loadIntoEditor(doc: DiagramDocument, name: string, path: string | null, opened: boolean, alreadyAsked?: boolean): Promise<boolean>;
   setFile(fileName: string, path: string | null): void;
   markClean(): void;
   setStatus(text: string): void;
@@ -69,20 +69,11 @@ export function pickFileInPage(accept = ".tqorvane,application/json"): Promise<F
 }
 
 export function makeFileFlows(host: FileFlowHost) {
-  /** Loads a document; asks first unless the calling flow already did. False when the question was declined. */
-  async function loadIntoEditor(doc: DiagramDocument, name: string, path: string | null, opened: boolean, ask = true): Promise<boolean> {
-    if (ask && !(await host.confirmLeave())) return false;
-    host.replaceDocument(doc, { fileName: name, path, fromFile: opened });
-    host.synced(path);
-    host.setStatus((opened ? "Opened " : "Started ") + name);
-    return true;
-  }
-
   async function openPath(path: string): Promise<void> {
     if (!(await host.confirmLeave())) return;
     try {
       const doc = await loadDocumentBytes(await readFileBytes(path));
-      await loadIntoEditor(doc, baseName(path), path, true, false);
+      await host.loadIntoEditor(doc, baseName(path), path, true, true);
       host.setRecentFiles(await addRecentFile(path));
     } catch (e) {
       host.setStatus(failureText(e, OPEN_FAILED));
@@ -102,7 +93,7 @@ export function makeFileFlows(host: FileFlowHost) {
     if (!(await host.confirmLeave())) return;
     try {
       const doc = await loadDocumentBytes(bytes);
-      await loadIntoEditor(doc, file.name, null, true, false);
+      await host.loadIntoEditor(doc, file.name, null, true, true);
     } catch (e) {
       host.setStatus(failureText(e, OPEN_FAILED));
     }
@@ -162,7 +153,7 @@ export function makeFileFlows(host: FileFlowHost) {
     return true;
   }
 
-  return { loadIntoEditor, openPath, openDiagram, saveDiagram };
+  return { openPath, openDiagram, saveDiagram };
 }
 
 export type FileFlows = ReturnType<typeof makeFileFlows>;

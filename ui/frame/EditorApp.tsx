@@ -14,6 +14,8 @@ import { stageMenuItems } from "../editor/stageMenu";
 import { installTestHook } from "../editor/testHook";
 import { useWorkingState } from "../editor/workingState";
 import { makeDocumentFlows } from "../files/documentFlows";
+import { reloadFromDisk } from "../files/reloadFromDisk";
+import { useExternalChangeWatcher } from "../files/useExternalChangeWatcher";
 import type { DocumentFlows } from "../files/documentFlows";
 import { ContextMenu } from "./contextMenu";
 import { AboutDialog, PromptDialog, RecentFilesDialog, TipsDialog, tipsNotSeen } from "./dialogs";
@@ -28,7 +30,7 @@ import { START_STATUS, StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { useExitGuard } from "./useExitGuard";
 import { useHostServices } from "./useHostServices";
-import { windowTitle } from "./windowTitle";
+import { PRODUCT_NAME, windowTitle } from "./windowTitle";
 
 export function EditorApp(): JSX.Element {
   const handle = useWorkingState();
@@ -51,7 +53,20 @@ export function EditorApp(): JSX.Element {
   // Start-up, in order (children first: the canvas's key listeners).
   // The appearance and palette (applied, following the system scheme), then settings sync.
   // The unsaved-changes guard: mirrors the dirty flag, holds back the window's close and the shell's quit.
-  const guard = useExitGuard({ dirty: state.dirty, name: state.fileName, save: saveInPlace });
+  // The open-file marker of the shared apps folder goes before the application does.
+  const beforeExitRef = useRef<() => Promise<void>>(async () => {});
+  const beforeExit = useCallback(() => beforeExitRef.current(), []);
+  const [holdExit, setHoldExit] = useState(false);
+  const guard = useExitGuard({ dirty: state.dirty, name: state.fileName, save: saveInPlace, beforeExit, holdExit });
+
+  // The external-change watcher with the shared-folder activity, idle while there is no path.
+  const syncedRef = useRef<(path: string | null) => void>(() => {});
+  const synced = useCallback((path: string | null) => syncedRef.current(path), []);
+  const reload = useCallback(() => reloadFromDisk({ get, editor, synced, setStatus }), [get, editor, synced]);
+  const watcher = useExternalChangeWatcher({ appName: PRODUCT_NAME, path: state.path, dirty: state.dirty, reload });
+  syncedRef.current = watcher.synced;
+  beforeExitRef.current = watcher.beforeExit;
+  useEffect(() => setHoldExit(watcher.holdsMarker), [watcher.holdsMarker]);
 
   const flows = useMemo(
     () =>
@@ -61,10 +76,9 @@ export function EditorApp(): JSX.Element {
         confirmLeave: guard.confirmLeave,
         setStatus,
         setRecentFiles,
-        // The external-change watcher takes its baseline here.
-        synced: () => {},
+        synced,
       }),
-    [editor, get, guard.confirmLeave],
+    [editor, get, guard.confirmLeave, synced],
   );
   flowsRef.current = flows;
 
@@ -85,8 +99,6 @@ export function EditorApp(): JSX.Element {
     }),
     [editor, flows],
   );
-
-  // The external-change watcher starts here, idle while there is no path.
 
   // The page title (which the desktop window's title follows) tracks the file name.
   useEffect(() => {
@@ -144,8 +156,9 @@ export function EditorApp(): JSX.Element {
         onNew={() => void flows.newDiagram()}
         onOpen={() => void flows.openDiagram()}
         onSave={() => void flows.saveDiagram(false)}
+        controls={watcher.indicator}
       />
-      {/* The change banner of the external-change watcher goes here. */}
+      {watcher.banner}
       {/* The drawing toolbar goes here. */}
       <main className="orvane-workspace">
         {/* The stencil palette goes here. */}
