@@ -15,7 +15,7 @@ test.print("MARK saved-twice");
 
 // Save As always asks, proposing the current name.
 test.answerDialog(DIR + "/copy.tqorvane");
-await saveNow("file-save-as");
+await saveNow("file-save-as", "copy.tqorvane");
 check(titleName() === "copy.tqorvane", "after save as: " + titleName());
 check(JSON.stringify(await recent()) === JSON.stringify([DIR + "/copy.tqorvane", DIR + "/plan.tqorvane"]), "recent " + JSON.stringify(await recent()));
 
@@ -28,6 +28,7 @@ await expectStatus("This file is not a TQ Orvane diagram.");
 check(titleName() === "copy.tqorvane" && isDirty(), "the refused file replaced the document");
 test.answerDialog(DIR + "/gone.tqorvane");
 await menu("file-open");
+await answerQuestion("Don't Save");
 await expectStatus("Could not open that file.");
 check(titleName() === "copy.tqorvane", "a missing file replaced the document");
 

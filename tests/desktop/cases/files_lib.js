@@ -29,10 +29,10 @@ async function edit() {
   await menu("view-grid");
   await until(isDirty, "the unsaved mark");
 }
-/** Saves in place and waits until the document counts as saved. */
-async function saveNow(id = "file-save") {
+/** Saves (in place, or with the menu item given) and waits until the document counts as saved under the name. */
+async function saveNow(id = "file-save", name = null) {
   await menu(id);
-  await until(() => !isDirty() && statusText().startsWith("Saved "), () => "the save, status " + statusText());
+  await until(() => !isDirty() && (name === null ? statusText().startsWith("Saved ") : statusText() === "Saved " + name), () => "the save, status " + statusText());
 }
 const recent = async () => (await host.invoke("get_recent_files")).map((r) => r.path);
 /** Waits for the unsaved-changes question and chooses an answer. */
