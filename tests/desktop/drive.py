@@ -522,6 +522,11 @@ def case_files_shared(c):
 
         def on_line(line):
             if line == "MARK indicator":
+                # The marker is written once the root is known, beside the indicator.
+                for _ in range(100):
+                    if os.path.exists(marker):
+                        break
+                    time.sleep(0.1)
                 with open(marker, "rb") as f:
                     seen["open"] = f.read()
                 time.sleep(1.1)
@@ -534,10 +539,12 @@ def case_files_shared(c):
                 with open(marker, "rb") as f:
                     seen["paused"] = f.read()
 
-        proc = c.start_files("files_shared.js", {"DOC": doc, "QUIT": quit_by})
+        # The pause setting is switched on in the first run and stays on for the second.
+        hold_at_start = quit_by == "exit"
+        proc = c.start_files("files_shared.js", {"DOC": doc, "QUIT": quit_by, "HOLD_AT_START": hold_at_start})
         status, lines = follow(proc, on_line)
         expect(status == 0 and "MARK paused" in lines, f"{quit_by}: status {status}")
-        for key, hold in (("open", False), ("paused", True)):
+        for key, hold in (("open", hold_at_start), ("paused", not hold_at_start)):
             raw = seen.get(key)
             expect(raw is not None, f"{quit_by}: no marker while {key}")
             m = json.loads(raw)

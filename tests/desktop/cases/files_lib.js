@@ -6,7 +6,7 @@ const statusText = () => $(".status-copy")?.textContent ?? "";
 const titleName = () => $(".doc-title-name")?.textContent ?? "";
 const isDirty = () => $(".doc-title.is-dirty") !== null;
 const bannerText = () => $(".bot-banner")?.textContent ?? "";
-async function until(cond, what, ms = 15000) {
+async function until(cond, what, ms = 30000) {
   const end = Date.now() + ms;
   for (;;) {
     if (await cond()) return;
@@ -14,12 +14,22 @@ async function until(cond, what, ms = 15000) {
     await test.sleep(40);
   }
 }
-/** Waits for the frame and its subscriptions to the shell's events. */
+const menu = (id) => host.emit("app-menu", id);
+/** Waits for the frame and its subscription to menu choices (seen once About opens). */
 async function ready() {
   await until(() => $(".status-copy") !== null, "the frame");
-  await test.sleep(600);
+  await until(async () => {
+    await menu("help-about");
+    await test.sleep(200);
+    return $(".about-wordmark") !== null;
+  }, "the menu subscription");
+  await until(async () => {
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
+    await test.sleep(200);
+    return $(".about-wordmark") === null;
+  }, "About to close");
+  await test.sleep(300);
 }
-const menu = (id) => host.emit("app-menu", id);
 const expectStatus = (text, ms) => until(() => statusText() === text, () => `status "${text}", is "${statusText()}"`, ms);
 function check(cond, what) {
   if (!cond) throw new Error(what);

@@ -16,9 +16,10 @@ check($(".bot-pop b") === null && $(".bot-pop img") === null, "a name was taken 
 check($(".bot-pop .bot-what").textContent === "reshaped the plan · Plan.tqorvane", "what " + $(".bot-pop .bot-what").textContent);
 check(btn().querySelector(".bot-badge") === null, "opening the popover did not clear the badge");
 const box = $(".bot-hold input");
-check(!box.disabled && !box.checked, "pause control state");
+// The setting is kept from one run to the next.
+check(!box.disabled && box.checked === HOLD_AT_START, "pause control state");
 box.click();
-await until(() => localStorage.getItem("tq.bots.hold") === "1", "the pause setting");
+await until(() => localStorage.getItem("tq.bots.hold") === (HOLD_AT_START ? "0" : "1"), "the pause setting");
 test.print("MARK paused");
 await test.sleep(1500);
 // Quitting with a clean document: closing the window, or a quit request to the application.
