@@ -535,9 +535,13 @@ def case_files_shared(c):
                                       "summary": "reshaped the plan"})
                 write_file(os.path.join(root, ".tq-apps-activity.json"), json.dumps(log).encode())
             elif line == "MARK paused":
-                time.sleep(0.5)
-                with open(marker, "rb") as f:
-                    seen["paused"] = f.read()
+                # The switch rewrites the marker at once.
+                for _ in range(100):
+                    with open(marker, "rb") as f:
+                        seen["paused"] = f.read()
+                    if json.loads(seen["paused"])["hold"] != hold_at_start:
+                        break
+                    time.sleep(0.1)
 
         # The pause setting is switched on in the first run and stays on for the second.
         hold_at_start = quit_by == "exit"
