@@ -161,6 +161,14 @@ def case_storage(c):
     expect("MARK found" in lines, "local storage did not survive the restart")
 
 
+def case_account_commands(c):
+    # An unlocked keyring in this case's session bus, with the case's home.
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="pw", env=c.env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True, timeout=30, check=True)
+    status, lines = c.run("account_commands.js")
+    expect_ok(status, lines)
+
+
 def case_second_launch(c):
     # Two documents in one hand-over, one with a blank that travels
     # percent-encoded in the file URL.
@@ -283,6 +291,51 @@ def case_keys(c):
             proc.kill()
     print("\n".join(lines[:50]))
     expect_ok(proc.returncode, lines)
+
+
+def run_with_keys(c, script, args=(), extra_env=None):
+    """Runs a script that asks for real key presses by printing "KEYS k1 k2 ..."."""
+    proc = c.start(script, args, extra_env)
+    lines = []
+    try:
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline:
+            line = proc.stdout.readline()
+            if not line:
+                break
+            line = line.rstrip("\n")
+            lines.append(line)
+            if line.startswith("KEYS "):
+                for key in line.split()[1:]:
+                    subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+        proc.wait(timeout=10)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    print(f"--- {script} (status {proc.returncode})\n" + "\n".join(lines), flush=True)
+    return proc.returncode, lines
+
+
+def case_menu_tree(c):
+    status, lines = c.run("menu_tree.js")
+    expect_ok(status, lines)
+
+
+def case_menu_close(c):
+    status, lines = run_with_keys(c, "menu_close.js")
+    expect_ok(status, lines)
+    expect(not any("UNEXPECTED" in l for l in lines), "closing through the menu asked to quit")
+
+
+def case_window_title(c):
+    status, lines = c.run("window_title.js")
+    expect_ok(status, lines)
+
+
+def case_menu_keys(c):
+    status, lines = run_with_keys(c, "menu_keys.js")
+    expect_ok(status, lines)
 
 
 def free_port():
