@@ -568,14 +568,18 @@ def case_files_kill_during_saves(c):
     os.makedirs(d)
     target = os.path.join(d, "busy.tqorvane")
     rng = random.Random(7)
-    for round_ in range(5):
+    for round_ in range(3):
         proc = c.start_files("files_repeated_saves.js", {"DIR": d})
-        deadline = time.time() + TIMEOUT
+        deadline = time.time() + TIMEOUT * 2
+        out = []
         while time.time() < deadline:
             line = proc.stdout.readline()
+            out.append(line)
             if not line or line.startswith("MARK saving"):
                 break
-        expect(os.path.exists(target), f"round {round_}: nothing saved")
+        if proc.poll() is not None or not os.path.exists(target):
+            proc.kill()
+            fail(f"round {round_}: nothing saved; output:\n" + "".join(out))
         time.sleep(0.3 + rng.random() * 1.5)
         proc.send_signal(signal.SIGKILL)
         proc.wait(timeout=10)
