@@ -31,6 +31,11 @@ function folderFor(native: AppsFolderNative, state = { dirty: false }) {
   return new AppsFolder({ native, appName: () => "TQ Orvane", dirty: () => state.dirty, now: () => Date.now(), changed: () => {} });
 }
 
+/** Lets work that runs outside the timers (the digests) finish until the condition holds. */
+async function settleUntil(cond: () => boolean): Promise<void> {
+  for (let i = 0; i < 5000 && !cond(); i++) await new Promise((r) => setImmediate(r));
+}
+
 /** Runs the timers due within ms, letting the digests (which run outside the timers) finish. */
 async function advance(ms: number): Promise<void> {
   await vi.advanceTimersByTimeAsync(ms);
@@ -60,6 +65,7 @@ describe("AppsFolder", () => {
     await advance(10);
     expect(f.root).toBe("/w/TQ Apps");
     expect(f.log?.bots.map((b) => b.name)).toEqual(["Ada"]);
+    await settleUntil(() => markers(disk).length > 0);
     const [[path, text]] = markers(disk);
     expect(path).toMatch(/^\/w\/TQ Apps\/\.tq-apps-open\/[0-9a-f]{40}\.json$/);
     expect(JSON.parse(text)).toEqual({ v: 1, file: "Sub/Plan.tqorvane", app: "TQ Orvane", ts: start, dirty: false, hold: false });
@@ -67,6 +73,7 @@ describe("AppsFolder", () => {
     state.dirty = true;
     f.setHold(true);
     await advance(10);
+    await settleUntil(() => JSON.parse(markers(disk)[0][1]).hold === true);
     expect(JSON.parse(markers(disk)[0][1])).toMatchObject({ dirty: true, hold: true });
     expect(localStorage.getItem("tq.bots.hold")).toBe("1");
 
@@ -75,6 +82,7 @@ describe("AppsFolder", () => {
 
     f.setPath(null);
     await advance(10);
+    await settleUntil(() => markers(disk).length === 0);
     expect(markers(disk)).toEqual([]);
     expect(f.root).toBe(null);
     await f.dispose();
