@@ -106,6 +106,11 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer app);
 
 extern std::string g_test_script_path;
 
+// Test scripts only: the answer queued for the next file dialog, taken from
+// the queue; none when no answer waits (the dialog is then shown).
+std::optional<nlohmann::json> take_test_dialog_answer();
+void queue_test_dialog_answer(nlohmann::json answer);
+
 // For test scripts: the menu bar as shown ([{title, enabled, entries: [{label, accelerators,
 // enabled, check, submenu} or {separator}]}]), and the item shown as `label` in the submenu
 // `title` (none when there is no such item).

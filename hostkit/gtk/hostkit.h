@@ -237,8 +237,11 @@ class App {
 // A script file run in the main window's page after each load, as the body
 // of an async function; its result decides the exit status (the text "ok"
 // ends the process with 0, anything else or a failure with 1). The script
-// also finds window.__hostkitTest with print(text) and closeWindow(). Only
-// for test executables.
+// also finds `test` with print(text), closeWindow(), sleep(ms), menuBar(),
+// chooseMenu(title, item), windowTitle() and answerDialog(path or null): the
+// next file dialog is not shown but answered with that path (null:
+// cancelled), and its options are printed as a line "DIALOG {json}". Only for
+// test executables.
 void set_test_script(const std::string& path);
 
 }  // namespace hostkit

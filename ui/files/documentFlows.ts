@@ -5,6 +5,8 @@
 import type { DiagramDocument } from "../model/document";
 import type { RecentFile } from "../frame/native";
 import type { Editor, WorkingState } from "../editor/workingState";
+import { downloadBlob } from "../frame/downloadBlob";
+import { makeFileFlows, pickFileInPage } from "./fileFlows";
 import { newDocumentFlows } from "./newDocument";
 import type { DocumentTemplate } from "./newDocument";
 
@@ -19,6 +21,10 @@ export interface FlowContext {
   setRecentFiles: (files: RecentFile[]) => void;
   /** Tells the external-change watcher that the file at the path (or none) is what the editor holds. */
   synced: (path: string | null) => void;
+  /** Hands bytes to the user as a download (plain web page); `downloadBlob` unless given. */
+  download?: (name: string, bytes: Uint8Array, mimeType: string) => void;
+  /** The page's file picker (plain web page); `pickFileInPage` unless given. */
+  pickPageFile?: () => Promise<File | null>;
 }
 
 export interface DocumentFlows {
@@ -41,13 +47,17 @@ export interface DocumentFlows {
 
 export function makeDocumentFlows(ctx: FlowContext): DocumentFlows {
   const { loadIntoEditor, newDiagram, startFromTemplate } = newDocumentFlows(ctx);
-  return {
+  const { openPath, openDiagram, saveDiagram } = makeFileFlows({
+    current: () => ctx.get(),
     loadIntoEditor,
-    newDiagram,
-    startFromTemplate,
-    // Opening and saving files are not wired yet: they do nothing visible.
-    openPath: async () => {},
-    openDiagram: async () => {},
-    saveDiagram: async () => false,
-  };
+    setFile: (name, path) => ctx.editor.setFile(name, path),
+    markClean: () => ctx.editor.markClean(),
+    setStatus: ctx.setStatus,
+    setRecentFiles: ctx.setRecentFiles,
+    confirmLeave: ctx.confirmLeave,
+    synced: ctx.synced,
+    download: ctx.download ?? downloadBlob,
+    pickPageFile: ctx.pickPageFile ?? (() => pickFileInPage()),
+  });
+  return { loadIntoEditor, newDiagram, startFromTemplate, openPath, openDiagram, saveDiagram };
 }

@@ -15,6 +15,8 @@ import { installTestHook } from "../editor/testHook";
 import { useWorkingState } from "../editor/workingState";
 import { createExportFlows } from "../export/flows";
 import { makeDocumentFlows } from "../files/documentFlows";
+import { reloadFromDisk } from "../files/reloadFromDisk";
+import { useExternalChangeWatcher } from "../files/useExternalChangeWatcher";
 import type { DocumentFlows } from "../files/documentFlows";
 import { AccountDialog } from "../account/AccountDialog";
 import { useSettingsSync } from "../account/useSettingsSync";
@@ -35,7 +37,7 @@ import { ACCOUNT_DIALOG_TEXTS, applySyncedPrefs, SYNC_APP_ID, SYNCED_KEYS } from
 import { TitleBar } from "./TitleBar";
 import { useExitGuard } from "./useExitGuard";
 import { useHostServices } from "./useHostServices";
-import { windowTitle } from "./windowTitle";
+import { PRODUCT_NAME, windowTitle } from "./windowTitle";
 
 export function EditorApp(): JSX.Element {
   const handle = useWorkingState();
@@ -63,7 +65,20 @@ export function EditorApp(): JSX.Element {
   );
   useSettingsSync(SYNC_APP_ID, SYNCED_KEYS, [appearance, palette], applyRemotePrefs);
   // The unsaved-changes guard: mirrors the dirty flag, holds back the window's close and the shell's quit.
-  const guard = useExitGuard({ dirty: state.dirty, name: state.fileName, save: saveInPlace });
+  // The open-file marker of the shared apps folder goes before the application does.
+  const beforeExitRef = useRef<() => Promise<void>>(async () => {});
+  const beforeExit = useCallback(() => beforeExitRef.current(), []);
+  const [holdExit, setHoldExit] = useState(false);
+  const guard = useExitGuard({ dirty: state.dirty, name: state.fileName, save: saveInPlace, beforeExit, holdExit });
+
+  // The external-change watcher with the shared-folder activity, idle while there is no path.
+  const syncedRef = useRef<(path: string | null) => void>(() => {});
+  const synced = useCallback((path: string | null) => syncedRef.current(path), []);
+  const reload = useCallback(() => reloadFromDisk({ get, editor, synced, setStatus }), [get, editor, synced]);
+  const watcher = useExternalChangeWatcher({ appName: PRODUCT_NAME, path: state.path, dirty: state.dirty, reload });
+  syncedRef.current = watcher.synced;
+  beforeExitRef.current = watcher.beforeExit;
+  useEffect(() => setHoldExit(watcher.holdsMarker), [watcher.holdsMarker]);
 
   const flows = useMemo(
     () =>
@@ -73,10 +88,9 @@ export function EditorApp(): JSX.Element {
         confirmLeave: guard.confirmLeave,
         setStatus,
         setRecentFiles,
-        // The external-change watcher takes its baseline here.
-        synced: () => {},
+        synced,
       }),
-    [editor, get, guard.confirmLeave],
+    [editor, get, guard.confirmLeave, synced],
   );
   flowsRef.current = flows;
 
@@ -111,8 +125,6 @@ export function EditorApp(): JSX.Element {
     }),
     [editor, flows, exports, setAppearance, setPalette],
   );
-
-  // The external-change watcher starts here, idle while there is no path.
 
   // The page title (which the desktop window's title follows) tracks the file name.
   useEffect(() => {
@@ -169,13 +181,13 @@ export function EditorApp(): JSX.Element {
         onSave={() => void flows.saveDiagram(false)}
         controls={
           <>
-            {/* The shared-folder activity indicator goes first. */}
+            {watcher.indicator}
             <AppearanceToggle value={appearance} onChange={setAppearance} />
             <PalettePicker value={palette} onChange={setPalette} />
           </>
         }
       />
-      {/* The change banner of the external-change watcher goes here. */}
+      {watcher.banner}
       <DrawingToolbar
         tool={state.tool}
         shapeKind={state.shapeKind}

@@ -253,4 +253,24 @@ describe("the shell's side", () => {
     host.fire("app-exit-requested");
     await vi.waitFor(() => expect(host.calls).toEqual(["allow_app_exit"]), SLOW_MACHINE);
   });
+
+  it.each<[string, string, boolean]>([
+    ["a close", "hostkit://close-requested", true],
+    ["a held-back quit", "app-exit-requested", true],
+    ["a close whose last step fails", "hostkit://close-requested", false],
+  ])("%s finishes the work before leaving first", async (_name, event, succeeds) => {
+    const calls: string[] = [];
+    const { host } = await started({
+      dirty: false,
+      beforeExit: async () => {
+        await settle();
+        calls.push("before-exit");
+        if (!succeeds) throw new Error("gone");
+      },
+    });
+    host.calls = calls;
+    host.fire(event);
+    await vi.waitFor(() => expect(calls.length).toBeGreaterThan(1));
+    expect(calls.slice(0, 2)).toEqual(["before-exit", event === "app-exit-requested" ? "allow_app_exit" : "permit_exit"]);
+  });
 });

@@ -15,6 +15,8 @@ export interface GuardInputs {
   name: string;
   /** Saves the document in place; true when it was saved. */
   save: () => Promise<boolean>;
+  /** Work that must finish before the application ends (removing the open-file marker); failures are ignored. */
+  beforeExit?: () => Promise<void>;
 }
 
 /** The question on screen: the name it shows and how its answer is delivered. */
@@ -93,6 +95,14 @@ export function createExitGuard(inputs: () => GuardInputs, show: (question: Pend
     }
   };
 
+  const runBeforeExit = async () => {
+    try {
+      await inputs().beforeExit?.();
+    } catch {
+      // Leaving is never held back by this.
+    }
+  };
+
   const mirrorDirty = (dirty: boolean) => {
     void setDocumentDirty(dirty);
   };
@@ -102,6 +112,7 @@ export function createExitGuard(inputs: () => GuardInputs, show: (question: Pend
     event.preventDefault();
     if (!(await confirmLeave())) return;
     closing = true;
+    await runBeforeExit();
     try {
       await permitExit();
       const client = await loadWindowClient();
@@ -113,6 +124,7 @@ export function createExitGuard(inputs: () => GuardInputs, show: (question: Pend
 
   const onExitRequested = async () => {
     if (!(await confirmLeave())) return;
+    await runBeforeExit();
     try {
       await allowAppExit();
     } catch {

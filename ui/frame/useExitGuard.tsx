@@ -13,14 +13,20 @@ export interface ExitGuardView {
   dialog: JSX.Element | null;
 }
 
-export function useExitGuard(inputs: GuardInputs): ExitGuardView {
+/**
+ * `holdExit`: the shell holds back a quit (as for unsaved changes) so that the
+ * page can finish `beforeExit` first; the question itself is asked only for
+ * unsaved changes.
+ */
+export function useExitGuard(inputs: GuardInputs & { holdExit?: boolean }): ExitGuardView {
   const current = useRef(inputs);
   current.current = inputs;
   const [question, setQuestion] = useState<PendingQuestion | null>(null);
   const guard = useMemo(() => createExitGuard(() => current.current, setQuestion), []);
 
   // The shell's flag follows the unsaved state from the first display on.
-  useEffect(() => guard.mirrorDirty(inputs.dirty), [guard, inputs.dirty]);
+  const held = inputs.dirty || inputs.holdExit === true;
+  useEffect(() => guard.mirrorDirty(held), [guard, held]);
   useEffect(() => guard.start(), [guard]);
 
   const dialog = question ? <UnsavedChangesDialog name={question.name} onChoose={question.answer} /> : null;

@@ -1,0 +1,40 @@
+// Changes made by another process to the open file. The driver changes the
+// file after each MARK line and answers with the "changed" file beside it.
+await ready();
+const waitDriver = async (step) => {
+  test.print("MARK " + step);
+  const flag = DIR + "/done-" + step;
+  await until(async () => (await host.invoke("file_stat", { path: flag })) !== null, "the driver's step " + step, 20000);
+};
+test.answerDialog(DIR + "/watched.tqorvane");
+await menu("file-open");
+await expectStatus("Opened watched.tqorvane");
+
+// Only the modification time moved, by less than 1 ms, with the same size: no change.
+await test.sleep(2500);
+await waitDriver("touch");
+await test.sleep(5000);
+check(bannerText() === "" && statusText() === "Opened watched.tqorvane", "a sub-millisecond touch was taken as a change");
+
+// A clean document is reloaded, and the reload can be undone.
+await waitDriver("rewrite");
+await expectStatus("Reloaded watched.tqorvane", 10000);
+check(bannerText().startsWith("watched.tqorvane changed on disk. Reloaded."), "notice " + bannerText());
+check(!isDirty(), "a reloaded document counts as unsaved");
+[...document.querySelectorAll(".bot-banner button")].find((b) => b.textContent === "OK").click();
+await until(() => bannerText() === "", "the notice to go");
+
+// With unsaved changes the banner offers a choice; "Keep mine" keeps the document.
+await edit();
+await waitDriver("conflict");
+await until(() => $(".bot-banner.is-conflict") !== null, "the conflict banner", 10000);
+check(bannerText().startsWith("This file was changed outside the app. You also have unsaved changes."), "conflict " + bannerText());
+[...document.querySelectorAll(".bot-banner button")].find((b) => b.textContent === "Keep mine").click();
+await until(() => bannerText() === "", "the banner to go");
+await test.sleep(5000);
+check(bannerText() === "" && isDirty(), "Keep mine: banner back or unsaved mark lost");
+
+// The next save overwrites the outside version.
+await saveNow();
+test.print("MARK saved");
+return "ok";
