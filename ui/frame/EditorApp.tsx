@@ -21,7 +21,7 @@ import { AboutDialog, PromptDialog, RecentFilesDialog, TemplateDialog, TipsDialo
 import { exportsNotWired } from "./frameActions";
 import type { FrameActions } from "./frameActions";
 import { handleMenuCommand } from "./menuCommands";
-import { isNativeHost } from "./native";
+import { isNativeHost, loadWindowClient } from "./native";
 import type { RecentFile } from "./native";
 import { DrawingToolbar, FormatPanel, LayersPanel, PageTabs, StencilPalette, ZoomBar } from "./panels";
 import { SETTINGS_KEYS } from "./settings";
@@ -90,9 +90,15 @@ export function EditorApp(): JSX.Element {
 
   // The external-change watcher starts here, idle while there is no path.
 
-  // The page title (which the desktop window's title follows) tracks the file name.
+  // The page title tracks the file name; in the desktop host the window takes the same title.
   useEffect(() => {
-    document.title = windowTitle(state.fileName);
+    const title = windowTitle(state.fileName);
+    document.title = title;
+    if (isNativeHost()) {
+      loadWindowClient()
+        .then((client) => client.currentWindow().setTitle(title))
+        .catch(() => {});
+    }
   }, [state.fileName]);
 
   // The zoom is stored by the working state. Then, in the desktop host: recent
