@@ -27,7 +27,7 @@ import { PRODUCT_NAME } from "./dialogs/identity";
 import { downloadBlob } from "./downloadBlob";
 import type { FrameActions } from "./frameActions";
 import { handleMenuCommand } from "./menuCommands";
-import { isNativeHost } from "./native";
+import { isNativeHost, loadWindowClient } from "./native";
 import type { RecentFile } from "./native";
 import { DrawingToolbar, FormatPanel, LayersPanel, PageTabs, StencilPalette, ZoomBar } from "./panels";
 import { SETTINGS_KEYS } from "./settings";
@@ -37,7 +37,7 @@ import { ACCOUNT_DIALOG_TEXTS, applySyncedPrefs, SYNC_APP_ID, SYNCED_KEYS } from
 import { TitleBar } from "./TitleBar";
 import { useExitGuard } from "./useExitGuard";
 import { useHostServices } from "./useHostServices";
-import { PRODUCT_NAME, windowTitle } from "./windowTitle";
+import { windowTitle } from "./windowTitle";
 
 export function EditorApp(): JSX.Element {
   const handle = useWorkingState();
@@ -126,9 +126,15 @@ export function EditorApp(): JSX.Element {
     [editor, flows, exports, setAppearance, setPalette],
   );
 
-  // The page title (which the desktop window's title follows) tracks the file name.
+  // The page title tracks the file name; in the desktop host the window takes the same title.
   useEffect(() => {
-    document.title = windowTitle(state.fileName);
+    const title = windowTitle(state.fileName);
+    document.title = title;
+    if (isNativeHost()) {
+      loadWindowClient()
+        .then((client) => client.currentWindow().setTitle(title))
+        .catch(() => {});
+    }
   }, [state.fileName]);
 
   // The zoom is stored by the working state. Then, in the desktop host: recent
