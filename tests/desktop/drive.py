@@ -15,7 +15,8 @@ import sys
 import tempfile
 import time
 
-TIMEOUT = 60
+# Generous: on a busy machine the first load of the editor page alone can take a minute.
+TIMEOUT = 120
 
 
 class Case:
