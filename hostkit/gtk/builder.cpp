@@ -15,6 +15,7 @@ namespace hostkit {
 struct Builder::State {
   std::vector<Plugin> plugins;
   InvokeHandler invoke;
+  std::set<std::string> command_names;
   SetupHook setup;
   MenuBuilder menu;
   MenuEventHandler menu_event;
@@ -26,8 +27,9 @@ Builder& Builder::plugin(Plugin plugin) {
   state_->plugins.push_back(std::move(plugin));
   return *this;
 }
-Builder& Builder::invoke_handler(InvokeHandler handler) {
+Builder& Builder::invoke_handler(InvokeHandler handler, std::set<std::string> names) {
   state_->invoke = std::move(handler);
+  state_->command_names = std::move(names);
   return *this;
 }
 Builder& Builder::setup(SetupHook hook) {
@@ -267,6 +269,7 @@ App Builder::build(Context context, int argc, char** argv) {
   impl->assets = context.assets;
   impl->registry = std::move(context.registry);
   impl->invoke_handler = state_->invoke;
+  impl->command_names = state_->command_names;
   impl->menu_handler = state_->menu_event;
   impl->launch_paths = state_->launch_paths;
   for (int i = 0; i < argc; ++i) {

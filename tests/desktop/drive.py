@@ -247,6 +247,59 @@ def case_page_lost(c):
     expect(not any("UNEXPECTED" in l for l in lines), "the lost page still held the close")
 
 
+def check_saved(path):
+    """None when the document is whole (or was never written), else what is wrong."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    size = 4 * 1024 * 1024
+    if len(data) != size or not data.startswith(b"TQSAVE ") or not data.endswith(b"\nEND"):
+        return f"damaged: {len(data)} bytes, starts {data[:16]!r}"
+    generation = int(data[7:15])
+    body = data[16:size - 4]
+    if body.count(bytes([generation % 251])) != len(body):
+        return "damaged: mixed content"
+    return None
+
+
+def case_save_kill(c):
+    import random
+    rng = random.Random(1216)
+    folder = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app", "saves")
+    path = os.path.join(folder, "doc.tqorvane")
+    leftovers = 0
+    for round_ in range(10):
+        proc = c.start("save_kill.js")
+        deadline = time.time() + TIMEOUT
+        started = False
+        while time.time() < deadline:
+            line = proc.stdout.readline()
+            if not line:
+                break
+            if line.startswith("MARK saving"):
+                started = True
+                break
+        expect(started, f"round {round_}: the page never started saving")
+        time.sleep(0.4 + rng.random() * 0.8)
+        os.kill(proc.pid, 9)
+        proc.wait(timeout=10)
+        problem = check_saved(path)
+        expect(problem is None, f"round {round_}: the document is {problem}")
+        names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        leftovers += len([n for n in names if n != "doc.tqorvane"])
+        print(f"round {round_}: document whole, folder holds {names}", flush=True)
+    expect(os.path.exists(path), "no save completed in any round")
+    # The next save of the document removes whatever an interrupted one left.
+    open(folder + ".once", "w").close()
+    status, lines = c.run("save_kill.js")
+    expect_ok(status, lines)
+    expect(check_saved(path) is None, "the last save damaged the document")
+    names = sorted(os.listdir(folder))
+    expect(names == ["doc.tqorvane"], f"files left beside the document: {names}")
+    print(f"{leftovers} leftover files seen between kills, none after the next save")
+
+
 def case_destroy_unpermitted(c):
     status, lines = c.run("destroy_unpermitted.js")
     expect(status == 0 and "MARK destroying" in lines, f"exit status {status}, expected 0")

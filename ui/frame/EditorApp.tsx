@@ -15,9 +15,12 @@ import { installTestHook } from "../editor/testHook";
 import { useWorkingState } from "../editor/workingState";
 import { makeDocumentFlows } from "../files/documentFlows";
 import type { DocumentFlows } from "../files/documentFlows";
+import { AccountDialog } from "../account/AccountDialog";
+import { useSettingsSync } from "../account/useSettingsSync";
 import { ContextMenu } from "./contextMenu";
 import { AppearanceToggle, PalettePicker, useAppearance, usePalette } from "./appearance";
 import { AboutDialog, PromptDialog, RecentFilesDialog, TemplateDialog, TipsDialog, tipsNotSeen } from "./dialogs";
+import { PRODUCT_NAME } from "./dialogs/identity";
 import { exportsNotWired } from "./frameActions";
 import type { FrameActions } from "./frameActions";
 import { handleMenuCommand } from "./menuCommands";
@@ -27,6 +30,7 @@ import { DrawingToolbar, FormatPanel, LayersPanel, PageTabs, StencilPalette, Zoo
 import { SETTINGS_KEYS } from "./settings";
 import { handleShortcutKey } from "./shortcuts";
 import { START_STATUS, StatusBar } from "./StatusBar";
+import { ACCOUNT_DIALOG_TEXTS, applySyncedPrefs, SYNC_APP_ID, SYNCED_KEYS } from "./syncedSettings";
 import { TitleBar } from "./TitleBar";
 import { useExitGuard } from "./useExitGuard";
 import { useHostServices } from "./useHostServices";
@@ -39,7 +43,7 @@ export function EditorApp(): JSX.Element {
   const [status, setStatus] = useState(START_STATUS);
   const [recentFiles, setRecentFiles] = useState<RecentFile[]>([]);
   const [aboutOpen, setAboutOpen] = useState(false);
-  const [, setAccountOpen] = useState(false);
+  const [accountOpen, setAccountOpen] = useState(false);
   const [templatesOpen, setTemplatesOpen] = useState(false);
   const [recentOpen, setRecentOpen] = useState(false);
   const [tipsOpen, setTipsOpen] = useState(tipsNotSeen);
@@ -52,6 +56,11 @@ export function EditorApp(): JSX.Element {
   // The appearance and palette, applied and following the system scheme; then settings sync.
   const { appearance, setAppearance } = useAppearance(SETTINGS_KEYS.appearance);
   const { palette, setPalette } = usePalette(SETTINGS_KEYS.palette);
+  const applyRemotePrefs = useCallback(
+    (prefs: Record<string, unknown>) => applySyncedPrefs(prefs, setAppearance, setPalette),
+    [setAppearance, setPalette],
+  );
+  useSettingsSync(SYNC_APP_ID, SYNCED_KEYS, [appearance, palette], applyRemotePrefs);
   // The unsaved-changes guard: mirrors the dirty flag, holds back the window's close and the shell's quit.
   const guard = useExitGuard({ dirty: state.dirty, name: state.fileName, save: saveInPlace });
 
@@ -131,6 +140,7 @@ export function EditorApp(): JSX.Element {
   const endEditing = useCallback(() => editor.setEditing(null), [editor]);
   const closeAbout = useCallback(() => setAboutOpen(false), []);
   const closeTips = useCallback(() => setTipsOpen(false), []);
+  const closeAccount = useCallback(() => setAccountOpen(false), []);
 
   return (
     <div className="app orvane-app">
@@ -210,7 +220,14 @@ export function EditorApp(): JSX.Element {
       {/* Overlays, in stack order; the unsaved-changes question lies above all of them. */}
       {guard.dialog}
       {aboutOpen && <AboutDialog onClose={closeAbout} />}
-      {/* The account dialog goes here (accountOpen). */}
+      {accountOpen && (
+        <AccountDialog
+          appName={PRODUCT_NAME}
+          syncs={ACCOUNT_DIALOG_TEXTS.syncs}
+          staysLocal={ACCOUNT_DIALOG_TEXTS.staysLocal}
+          onClose={closeAccount}
+        />
+      )}
       {templatesOpen && (
         <TemplateDialog
           onChoose={(template) => {
