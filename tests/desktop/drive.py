@@ -20,7 +20,8 @@ import tempfile
 import time
 import zipfile
 
-TIMEOUT = 60
+# Generous: on a busy machine the first load of the editor page alone can take a minute.
+TIMEOUT = 120
 
 
 class Case:

@@ -30,9 +30,15 @@ hook.load({
                        objects: [shape("s_a", 100), shape("s_b", 400)] }] }],
 });
 const objects = () => hook.state().document.pages[0].layers.flatMap((l) => l.objects).map((o) => o.id);
-const press = async (keys, until = () => false) => {
+// Sends keys through the X server and waits until the page has seen each of them and `until` holds.
+let seen = 0;
+window.addEventListener("keydown", (e) => {
+  if (!["Control", "Shift", "Alt", "Meta"].includes(e.key)) seen++;
+}, true);
+const press = async (keys, until = () => true) => {
+  const want = seen + keys.split(" ").length;
   test.print("KEYS " + keys);
-  for (let i = 0; i < 100 && !until(); i++) await test.sleep(20);
+  for (let i = 0; i < 500 && !(seen >= want && until()); i++) await test.sleep(20);
   await test.sleep(300);
 };
 document.activeElement?.blur();
