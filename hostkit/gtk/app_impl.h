@@ -79,6 +79,9 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* ctx, bool ok, c
 
 std::string json_text(const nlohmann::json& value);
 
+// Serves an embedded page asset through the private URL scheme; `app` is the AppImpl.
+void serve_asset(WebKitURISchemeRequest* request, gpointer app);
+
 extern std::string g_test_script_path;
 
 }  // namespace hostkit

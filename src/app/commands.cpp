@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "account_listener.h"
+#include "account_secrets.h"
 #include "args.h"
+#include "device_name.h"
 #include "files/file_commands.h"
 
 namespace tq {
@@ -13,6 +16,7 @@ bool exit_permitted = false;
 namespace {
 
 std::function<void(int)> g_exit_request;
+EventEmitter g_emit;
 
 hostkit::InvokeAnswer json_answer(const files::json& value) {
   return hostkit::InvokeAnswer::value(value.dump(-1, ' ', false, files::json::error_handler_t::replace));
@@ -25,9 +29,46 @@ hostkit::InvokeAnswer result_answer(const files::Result<files::json>& r) {
 
 hostkit::InvokeAnswer arg_error(const CommandArgs& args) { return hostkit::InvokeAnswer::error(args.error()); }
 
+template <class T>
+hostkit::InvokeAnswer account_answer(const account::Result<T>& r) {
+  if (!r.ok()) return hostkit::InvokeAnswer::error(r.error());
+  return json_answer(files::json(r.value()));
+}
+
+std::optional<hostkit::InvokeAnswer> handle_account(const std::string& name, CommandArgs& args) {
+  if (name == "tq_account_listen") {
+    auto emit = g_emit;
+    return account_answer(account::start_account_listener([emit](const files::json& payload) {
+      if (emit) emit("tq-account-callback", payload);
+    }));
+  }
+  if (name == "tq_account_device_name") return json_answer(account::device_name());
+  if (name == "tq_account_get_secret") {
+    auto app_id = args.text("appId");
+    if (!app_id) return arg_error(args);
+    auto r = account::get_secret(*app_id);
+    if (!r.ok()) return hostkit::InvokeAnswer::error(r.error());
+    return r.value() ? json_answer(*r.value()) : hostkit::InvokeAnswer::null();
+  }
+  if (name == "tq_account_set_secret") {
+    auto app_id = args.text("appId");
+    if (!app_id) return arg_error(args);
+    auto value = args.text("value");
+    if (!value) return arg_error(args);
+    return account_answer(account::set_secret(*app_id, *value));
+  }
+  if (name == "tq_account_delete_secret") {
+    auto app_id = args.text("appId");
+    if (!app_id) return arg_error(args);
+    return account_answer(account::delete_secret(*app_id));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void set_exit_request(std::function<void(int)> request) { g_exit_request = std::move(request); }
+void set_event_emitter(EventEmitter emit) { g_emit = std::move(emit); }
 
 std::optional<hostkit::InvokeAnswer> handle_invoke(const hostkit::InvokeRequest& request) {
   const std::string& name = request.name;
@@ -87,7 +128,7 @@ std::optional<hostkit::InvokeAnswer> handle_invoke(const hostkit::InvokeRequest&
     if (g_exit_request) g_exit_request(0);
     return hostkit::InvokeAnswer::null();
   }
-  return std::nullopt;
+  return handle_account(name, args);
 }
 
 }  // namespace tq

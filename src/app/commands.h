@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "invoke.h"
 
@@ -17,6 +20,11 @@ extern bool exit_permitted;
 
 // How allow_app_exit ends the application (set by run).
 void set_exit_request(std::function<void(int code)> request);
+
+// How commands send an event to every page of the application (set by run);
+// callable from any thread.
+using EventEmitter = std::function<void(const std::string& event, const nlohmann::json& payload)>;
+void set_event_emitter(EventEmitter emit);
 
 // Answers a command of the table, or nothing for a name that is not one of
 // them (the framework then answers "Command <name> not found").

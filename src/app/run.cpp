@@ -91,6 +91,7 @@ void run() {
   }
   hostkit::AppHandle handle = app->handle();
   set_exit_request([handle](int code) { handle.exit(code); });
+  set_event_emitter([handle](const std::string& event, const nlohmann::json& payload) { handle.emit(event, payload); });
   app->run(on_run_event);
 }
 

@@ -134,6 +134,14 @@ def case_storage(c):
     expect("MARK found" in lines, "local storage did not survive the restart")
 
 
+def case_account_commands(c):
+    # An unlocked keyring in this case's session bus, with the case's home.
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="pw", env=c.env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True, timeout=30, check=True)
+    status, lines = c.run("account_commands.js")
+    expect_ok(status, lines)
+
+
 def case_second_launch(c):
     # Two documents in one hand-over, one with a blank that travels
     # percent-encoded in the file URL.

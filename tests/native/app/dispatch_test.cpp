@@ -93,6 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid args `contents` for command `write_file_bytes`: invalid type: string \"7\", expected u8"},
         ArgCase{"write_file_bytes", R"({"path":"/nonexistent-dir/x","contents":[null]})",
                 "invalid args `contents` for command `write_file_bytes`: invalid type: unit value, expected u8"},
+        // The account commands check their arguments before the application id.
+        ArgCase{"tq_account_get_secret", "{}",
+                "invalid args `appId` for command `tq_account_get_secret`: command tq_account_get_secret missing "
+                "required key appId"},
+        ArgCase{"tq_account_set_secret", R"({"value":"x"})",
+                "invalid args `appId` for command `tq_account_set_secret`: command tq_account_set_secret missing "
+                "required key appId"},
+        ArgCase{"tq_account_set_secret", R"({"appId":"nope","value":5})",
+                "invalid args `value` for command `tq_account_set_secret`: invalid type: integer `5`, expected a "
+                "string"},
+        ArgCase{"tq_account_delete_secret", R"({"appId":null})",
+                "invalid args `appId` for command `tq_account_delete_secret`: invalid type: unit value, expected a "
+                "string"},
+        ArgCase{"tq_account_get_secret", R"({"appId":"TQ-Orvane"})", "unknown app"},
+        ArgCase{"tq_account_set_secret", R"({"appId":"","value":"x"})", "unknown app"},
+        ArgCase{"tq_account_delete_secret", R"({"appId":" tq-orvane"})", "unknown app"},
         // Arguments that are not an object lack every key.
         ArgCase{"read_file_bytes", "[\"/etc/hostname\"]",
                 "invalid args `path` for command `read_file_bytes`: command read_file_bytes missing required key path"},

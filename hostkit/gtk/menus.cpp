@@ -1,0 +1,198 @@
+// The menu bar: menu descriptions, accelerator texts and the native GTK menus.
+
+#include "app_impl.h"
+
+namespace hostkit {
+
+Submenu& Submenu::item(std::string id, std::string label, std::string accelerator) {
+  MenuEntry e;
+  e.kind = MenuEntry::Kind::Item;
+  e.id = std::move(id);
+  e.label = std::move(label);
+  e.accelerator = std::move(accelerator);
+  entries_.push_back(std::move(e));
+  return *this;
+}
+
+Submenu& Submenu::separator() {
+  MenuEntry e;
+  e.kind = MenuEntry::Kind::Separator;
+  entries_.push_back(std::move(e));
+  return *this;
+}
+
+Submenu& Submenu::predefined(PredefinedItem which, std::string label) {
+  MenuEntry e;
+  e.kind = MenuEntry::Kind::Predefined;
+  e.predefined = which;
+  e.label = std::move(label);
+  entries_.push_back(std::move(e));
+  return *this;
+}
+
+std::string accelerator_to_gtk(const std::string& accelerator) {
+  if (accelerator.empty()) return "";
+  std::vector<std::string> parts;
+  std::string current;
+  for (std::size_t i = 0; i < accelerator.size(); ++i) {
+    char c = accelerator[i];
+    // A "+" that ends the text or follows another "+" is the key itself.
+    if (c == '+' && !current.empty()) {
+      parts.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) parts.push_back(current);
+  if (parts.empty()) return "";
+  std::string out;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::string m = parts[i];
+    for (auto& ch : m) ch = static_cast<char>(g_ascii_tolower(ch));
+    if (m == "cmdorctrl" || m == "commandorcontrol" || m == "ctrl" || m == "control") out += "<Primary>";
+    else if (m == "shift") out += "<Shift>";
+    else if (m == "alt" || m == "option") out += "<Alt>";
+    else if (m == "cmd" || m == "command" || m == "super" || m == "meta") out += "<Super>";
+    else return "";
+  }
+  std::string key = parts.back();
+  std::string lower = key;
+  for (auto& ch : lower) ch = static_cast<char>(g_ascii_tolower(ch));
+  static const std::pair<const char*, const char*> names[] = {
+      {"plus", "plus"},       {"+", "plus"},           {"-", "minus"},         {"minus", "minus"},
+      {"=", "equal"},         {"[", "bracketleft"},    {"]", "bracketright"},  {"backspace", "BackSpace"},
+      {"delete", "Delete"},   {"enter", "Return"},     {"return", "Return"},   {"esc", "Escape"},
+      {"escape", "Escape"},   {"space", "space"},      {"tab", "Tab"},         {",", "comma"},
+      {".", "period"},        {"/", "slash"},          {";", "semicolon"},     {"'", "apostrophe"},
+      {"`", "grave"},         {"\\", "backslash"},     {"up", "Up"},           {"down", "Down"},
+      {"left", "Left"},       {"right", "Right"},      {"home", "Home"},       {"end", "End"},
+      {"pageup", "Page_Up"},  {"pagedown", "Page_Down"}};
+  std::string gtk_key;
+  for (const auto& [from, to] : names) {
+    if (lower == from) gtk_key = to;
+  }
+  if (gtk_key.empty()) {
+    if (key.size() == 1 && g_ascii_isalnum(key[0])) gtk_key = std::string(1, static_cast<char>(g_ascii_tolower(key[0])));
+    else if (lower.size() >= 2 && lower[0] == 'f' && g_ascii_isdigit(lower[1])) gtk_key = "F" + lower.substr(1);
+    else return "";
+  }
+  out += gtk_key;
+  guint k = 0;
+  GdkModifierType mods{};
+  gtk_accelerator_parse(out.c_str(), &k, &mods);
+  return k == 0 ? "" : out;
+}
+
+namespace {
+
+struct MenuItemData {
+  std::weak_ptr<AppImpl> app;
+  WindowRec* rec;
+  std::string id;
+  bool predefined;
+  PredefinedItem which;
+};
+
+const char* predefined_label(PredefinedItem which) {
+  switch (which) {
+    case PredefinedItem::Cut: return "Cu_t";
+    case PredefinedItem::Copy: return "_Copy";
+    case PredefinedItem::Paste: return "_Paste";
+    case PredefinedItem::SelectAll: return "Select _All";
+    case PredefinedItem::Undo: return "_Undo";
+    case PredefinedItem::Redo: return "_Redo";
+    case PredefinedItem::Minimize: return "Minimize";
+    case PredefinedItem::Zoom: return "Zoom";
+    case PredefinedItem::CloseWindow: return "Close Window";
+    case PredefinedItem::Quit: return "_Quit";
+  }
+  return "";
+}
+
+const char* predefined_accel(PredefinedItem which) {
+  switch (which) {
+    case PredefinedItem::Cut: return "<Primary>x";
+    case PredefinedItem::Copy: return "<Primary>c";
+    case PredefinedItem::Paste: return "<Primary>v";
+    case PredefinedItem::SelectAll: return "<Primary>a";
+    case PredefinedItem::Minimize: return "<Primary>m";
+    case PredefinedItem::CloseWindow: return "<Primary>w";
+    case PredefinedItem::Quit: return "<Primary>q";
+    default: return "";
+  }
+}
+
+void on_menu_item(GtkMenuItem*, gpointer data) {
+  auto* d = static_cast<MenuItemData*>(data);
+  auto app = d->app.lock();
+  if (!app) return;
+  if (d->predefined) {
+    app->predefined_action(d->which, d->rec);
+    return;
+  }
+  if (app->menu_handler) {
+    AppHandle handle(app);
+    app->menu_handler(handle, d->id);
+  }
+}
+
+}  // namespace
+
+void AppImpl::predefined_action(PredefinedItem which, WindowRec* rec) {
+  if (!find(rec->window)) return;
+  auto edit = [&](const char* command) {
+    if (rec->view) webkit_web_view_execute_editing_command(rec->view, command);
+  };
+  switch (which) {
+    case PredefinedItem::Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
+    case PredefinedItem::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
+    case PredefinedItem::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
+    case PredefinedItem::SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+    case PredefinedItem::Undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
+    case PredefinedItem::Redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
+    case PredefinedItem::Minimize: gtk_window_iconify(rec->window); break;
+    case PredefinedItem::Zoom:
+      if (gtk_window_is_maximized(rec->window)) gtk_window_unmaximize(rec->window);
+      else gtk_window_maximize(rec->window);
+      break;
+    case PredefinedItem::CloseWindow: gtk_window_close(rec->window); break;
+    case PredefinedItem::Quit: request_exit(std::nullopt); break;
+  }
+}
+
+GtkWidget* AppImpl::build_menu_bar(const Menu& menu, GtkAccelGroup* accel, WindowRec* rec) {
+  GtkWidget* bar = gtk_menu_bar_new();
+  for (const auto& sub : menu.submenus) {
+    GtkWidget* top = gtk_menu_item_new_with_label(sub.title().c_str());
+    GtkWidget* list = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(list), accel);
+    for (const auto& e : sub.entries()) {
+      if (e.kind == MenuEntry::Kind::Separator) {
+        gtk_menu_shell_append(GTK_MENU_SHELL(list), gtk_separator_menu_item_new());
+        continue;
+      }
+      bool predefined = e.kind == MenuEntry::Kind::Predefined;
+      std::string label = !e.label.empty() ? e.label : predefined_label(e.predefined);
+      GtkWidget* item = predefined && e.label.empty() ? gtk_menu_item_new_with_mnemonic(label.c_str())
+                                                      : gtk_menu_item_new_with_label(label.c_str());
+      gtk_widget_set_sensitive(item, e.enabled);
+      std::string accelerator = predefined ? predefined_accel(e.predefined) : accelerator_to_gtk(e.accelerator);
+      if (!accelerator.empty()) {
+        guint key = 0;
+        GdkModifierType mods{};
+        gtk_accelerator_parse(accelerator.c_str(), &key, &mods);
+        if (key != 0) gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+      }
+      auto* data = new MenuItemData{weak_from_this(), rec, e.id, predefined, e.predefined};
+      g_signal_connect_data(item, "activate", G_CALLBACK(on_menu_item), data,
+                            [](gpointer p, GClosure*) { delete static_cast<MenuItemData*>(p); }, GConnectFlags(0));
+      gtk_menu_shell_append(GTK_MENU_SHELL(list), item);
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), list);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+  }
+  return bar;
+}
+
+}  // namespace hostkit

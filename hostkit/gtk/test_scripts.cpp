@@ -1,0 +1,87 @@
+// Scripts that a test hands over to run in the main page once it has loaded.
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app_impl.h"
+
+namespace hostkit {
+
+std::string g_test_script_path;
+
+void set_test_script(const std::string& path) { g_test_script_path = path; }
+
+void AppImpl::run_test_script(WindowRec* rec) {
+  std::ifstream in(g_test_script_path, std::ios::binary);
+  if (!in) {
+    std::cerr << "test script not readable: " << g_test_script_path << "\n";
+    finish_exit(1);
+    return;
+  }
+  std::stringstream body;
+  body << in.rdbuf();
+  std::string source =
+      "const test = {\n"
+      "  print: (t) => window.webkit.messageHandlers.hostkitTest.postMessage(JSON.stringify({op: 'print', text: "
+      "String(t)})),\n"
+      "  closeWindow: () => window.webkit.messageHandlers.hostkitTest.postMessage(JSON.stringify({op: "
+      "'close'})),\n"
+      "  sleep: (ms) => new Promise((r) => setTimeout(r, ms)),\n"
+      "};\n" +
+      body.str();
+  struct Done {
+    std::weak_ptr<AppImpl> app;
+    unsigned pages_lost;
+  };
+  webkit_web_view_call_async_javascript_function(
+      rec->view, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> done(static_cast<Done*>(data));
+        auto app = done->app.lock();
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+        int status = 1;
+        if (!app || app->exiting || app->pages_lost != done->pages_lost) {
+          // The application ended while the script waited, or the page running it died and
+          // the reloaded page runs the script again; either way this run has no say.
+          if (error) g_error_free(error);
+          else g_object_unref(value);
+          return;
+        }
+        if (error) {
+          // A script cut short by its web process dying fails before the view reports the
+          // loss; give the report a moment to arrive before judging.
+          struct Failure {
+            std::weak_ptr<AppImpl> app;
+            unsigned pages_lost;
+            std::string message;
+          };
+          auto* failure = new Failure{app, done->pages_lost, error->message};
+          g_error_free(error);
+          g_timeout_add_full(
+              G_PRIORITY_DEFAULT, 1000,
+              [](gpointer data) -> gboolean {
+                auto* f = static_cast<Failure*>(data);
+                auto app = f->app.lock();
+                if (app && !app->exiting && app->pages_lost == f->pages_lost) {
+                  std::cout << "test script failed: " << f->message << std::endl;
+                  app->finish_exit(1);
+                }
+                return G_SOURCE_REMOVE;
+              },
+              failure, [](gpointer data) { delete static_cast<Failure*>(data); });
+          return;
+        } else {
+          char* text = jsc_value_to_string(value);
+          std::cout << "test script result: " << (text ? text : "") << std::endl;
+          if (text && std::string(text) == "ok") status = 0;
+          g_free(text);
+          g_object_unref(value);
+        }
+        app->finish_exit(status);
+      },
+      new Done{weak_from_this(), pages_lost});
+}
+
+}  // namespace hostkit

@@ -1,0 +1,142 @@
+// Signals of a window and its web view.
+
+#include <iostream>
+
+#include "window_signals.h"
+
+#include "app_impl.h"
+
+namespace hostkit {
+
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  // The focused widget (the page) sees the key first; the window's
+  // accelerators only get keys that the page left alone. The web view hands
+  // a key the page did not take back to the window, which then lands here a
+  // second time and goes on to the accelerators. The window's own default
+  // handler must not run afterwards: it would give the key to the web view
+  // again, which would send it to the page again, without end.
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  if (gtk_window_activate_key(window, event)) return TRUE;
+  gtk_bindings_activate_event(G_OBJECT(window), event);
+  return TRUE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  auto app = d->app.lock();
+  if (!app || app->exiting) return FALSE;
+  WindowRec* rec = d->rec;
+  auto it = rec->listeners.find("hostkit://close-requested");
+  if (it != rec->listeners.end() && !it->second.empty()) {
+    // The page decides: it destroys the window itself when it agrees.
+    app->emit_now("hostkit://close-requested", "null", rec);
+    return TRUE;
+  }
+  if (app->windows.size() == 1) {
+    // Closing the last window asks to end the application.
+    return app->request_exit(std::nullopt) ? FALSE : TRUE;
+  }
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  if (auto app = d->app.lock()) app->on_window_destroyed(d->rec);
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  auto app = d->app.lock();
+  if (!app) return FALSE;
+  WindowRec* rec = d->rec;
+  int scale = gtk_widget_get_scale_factor(widget);
+  int w = 0, h = 0;
+  gtk_window_get_size(GTK_WINDOW(widget), &w, &h);
+  GdkRectangle frame{0, 0, 0, 0};
+  if (GdkWindow* gdk = gtk_widget_get_window(widget)) gdk_window_get_frame_extents(gdk, &frame);
+  if (w != rec->last_width || h != rec->last_height) {
+    rec->last_width = w;
+    rec->last_height = h;
+    app->emit_now("hostkit://resized", json_text({{"width", w * scale}, {"height", h * scale}}), rec);
+  }
+  if (frame.x != rec->last_x || frame.y != rec->last_y) {
+    rec->last_x = frame.x;
+    rec->last_y = frame.y;
+    app->emit_now("hostkit://moved", json_text({{"x", frame.x * scale}, {"y", frame.y * scale}}), rec);
+  }
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  auto app = d->app.lock();
+  if (!app) return;
+  if (event == WEBKIT_LOAD_COMMITTED) d->rec->listeners.clear();
+  if (event == WEBKIT_LOAD_FINISHED && !g_test_script_path.empty() && d->rec->label == "main") {
+    app->run_test_script(d->rec);
+  }
+}
+
+// The web process behind a window died: its listeners went with it, so nothing would
+// answer a held-back close any more. Forget them, tell the application, and reload the page.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  auto app = d->app.lock();
+  if (!app) return;
+  d->rec->listeners.clear();
+  ++app->pages_lost;
+  RunEvent event(RunEvent::Kind::PageLost);
+  if (app->run_handler) {
+    AppHandle handle(app);
+    app->run_handler(handle, event);
+  }
+  webkit_web_view_reload(view);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  auto app = d->app.lock();
+  if (!app || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+  std::string uri = webkit_uri_request_get_uri(req);
+  std::string prefix = app->origin() + "/";
+  if (uri.rfind(prefix, 0) == 0 || uri == app->origin() || uri == "about:blank") return FALSE;
+  // The window shows the application's own page only.
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  auto app = d->app.lock();
+  if (!app) return FALSE;
+  app->handle_message(d->rec, message, reply);
+  return TRUE;
+}
+
+gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                         gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  auto app = d->app.lock();
+  JSCContext* ctx = jsc_value_get_context(message);
+  char* raw = jsc_value_to_string(message);
+  nlohmann::json msg = nlohmann::json::parse(raw ? raw : "", nullptr, false);
+  g_free(raw);
+  std::string op = msg.is_object() ? msg.value("op", "") : "";
+  if (op == "print") {
+    std::cout << msg.value("text", "") << std::endl;
+  } else if (op == "close" && app) {
+    if (auto* rec = app->find(d->rec->label)) gtk_window_close(rec->window);
+  }
+  answer_message(reply, ctx, true, "null");
+  return TRUE;
+}
+
+}  // namespace hostkit

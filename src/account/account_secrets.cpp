@@ -1,0 +1,127 @@
+#include "account_secrets.h"
+
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "file_io.h"
+
+namespace tq::account {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> app_ids = {"tq-orvane", "tq-varden", "tq-sarnik",
+                                                     "tq-pellam", "tq-miraq",  "tq-bostel"};
+constexpr const char* service_name = "com.haldenor.account";
+
+// Items are found by their attributes alone, whatever schema name stored them.
+const SecretSchema* schema() {
+  static const SecretSchema s = [] {
+    SecretSchema built{};
+    built.name = "com.haldenor.account";
+    built.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    built.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    built.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return built;
+  }();
+  return &s;
+}
+
+struct ErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+// The storage cannot be reached at all: no session bus, no Secret Service on
+// it, a locked keyring or no collection to store into (the service then
+// answers that the collection's object does not exist: UnknownMethod).
+bool storage_unavailable(const GError* e) {
+  if (e->domain == SECRET_ERROR) return e->code == SECRET_ERROR_IS_LOCKED || e->code == SECRET_ERROR_NO_SUCH_OBJECT;
+  if (e->domain == G_DBUS_ERROR) {
+    return e->code == G_DBUS_ERROR_SERVICE_UNKNOWN || e->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+           e->code == G_DBUS_ERROR_NO_SERVER || e->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
+           e->code == G_DBUS_ERROR_SPAWN_FAILED || e->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND ||
+           e->code == G_DBUS_ERROR_UNKNOWN_OBJECT || e->code == G_DBUS_ERROR_UNKNOWN_METHOD;
+  }
+  return false;
+}
+
+std::string storage_error(const GError* e) {
+  std::string message = e && e->message ? files::detail::utf8_lossy(e->message) : "unknown error";
+  return (e && storage_unavailable(e) ? "Couldn't access platform secure storage: "
+                                      : "Platform secure storage failure: ") +
+         message;
+}
+
+// Reaches the session bus first, so that "no bus" is told apart from the
+// Secret Service's own failures.
+std::optional<std::string> bus_error() {
+  GError* raw = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+  if (bus) {
+    g_object_unref(bus);
+    return std::nullopt;
+  }
+  ErrorPtr e(raw);
+  return "Couldn't access platform secure storage: " +
+         files::detail::utf8_lossy(e && e->message ? e->message : "no session bus");
+}
+
+}  // namespace
+
+bool is_known_app_id(const std::string& app_id) {
+  for (const auto id : app_ids)
+    if (app_id == id) return true;
+  return false;
+}
+
+Result<std::optional<std::string>> get_secret(const std::string& app_id) {
+  using R = Result<std::optional<std::string>>;
+  if (!is_known_app_id(app_id)) return R::failure("unknown app");
+  if (auto e = bus_error()) return R::failure(*e);
+  GError* raw = nullptr;
+  SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &raw, "service", service_name,
+                                                           "account", app_id.c_str(), nullptr);
+  ErrorPtr error(raw);
+  if (error) return R::failure(storage_error(error.get()));
+  if (!value) return R::success(std::nullopt);
+  gsize length = 0;
+  const gchar* data = secret_value_get(value, &length);
+  std::string text(data, length);
+  secret_value_unref(value);
+  if (!files::detail::is_valid_utf8(text)) return R::failure("Data is not UTF-8 encoded");
+  return R::success(std::move(text));
+}
+
+Result<std::nullptr_t> set_secret(const std::string& app_id, const std::string& value) {
+  using R = Result<std::nullptr_t>;
+  if (!is_known_app_id(app_id)) return R::failure("unknown app");
+  if (value.size() > secret_size_limit) return R::failure("too large");
+  if (auto e = bus_error()) return R::failure(*e);
+  GError* raw = nullptr;
+  const std::string label = std::string(service_name) + " (" + app_id + ")";
+  // Stored as bytes, so that a text holding NUL is kept whole.
+  SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
+  secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret, nullptr, &raw,
+                                    "service", service_name, "account", app_id.c_str(), nullptr);
+  secret_value_unref(secret);
+  ErrorPtr error(raw);
+  if (error) return R::failure(storage_error(error.get()));
+  return R::success(nullptr);
+}
+
+Result<std::nullptr_t> delete_secret(const std::string& app_id) {
+  using R = Result<std::nullptr_t>;
+  if (!is_known_app_id(app_id)) return R::failure("unknown app");
+  if (auto e = bus_error()) return R::failure(*e);
+  GError* raw = nullptr;
+  secret_password_clear_sync(schema(), nullptr, &raw, "service", service_name, "account", app_id.c_str(), nullptr);
+  ErrorPtr error(raw);
+  if (error) return R::failure(storage_error(error.get()));
+  return R::success(nullptr);
+}
+
+}  // namespace tq::account

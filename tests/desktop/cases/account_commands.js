@@ -1,0 +1,33 @@
+// The account commands in the real window: the sign-in listener hands the
+// redirect's query to the page as an event, the secrets round-trip through the
+// session's keyring, and the computer's name is a text.
+const fails = [];
+const check = (cond, what) => { if (!cond) fails.push(what); };
+const host = window.__TQ_HOST__;
+
+const events = [];
+await host.listen("tq-account-callback", (ev) => events.push(ev.payload));
+const port = await host.invoke("tq_account_listen");
+check(Number.isInteger(port) && port > 0 && port < 65536, "port " + port);
+const other = await host.invoke("tq_account_listen");
+check(other !== port, "two listeners share port " + port);
+
+// The browser's redirect: an opaque answer, since the listener sends no CORS headers.
+await fetch(`http://127.0.0.1:${port}/callback?code=c%2B1&state=s+t&extra=x`, { mode: "no-cors" });
+for (let i = 0; i < 50 && events.length === 0; i++) await test.sleep(100);
+check(events.length === 1, "events " + JSON.stringify(events));
+check(JSON.stringify(events[0]) === JSON.stringify({ code: "c+1", port, state: "s t" }), "payload " + JSON.stringify(events[0]));
+
+const name = await host.invoke("tq_account_device_name");
+check(typeof name === "string" && name.length > 0 && name.length <= 80, "device name " + JSON.stringify(name));
+
+check((await host.invoke("tq_account_get_secret", { appId: "tq-orvane" })) === null, "no secret at first");
+check((await host.invoke("tq_account_set_secret", { appId: "tq-orvane", value: "s3cret ✓" })) === null, "set answers null");
+check((await host.invoke("tq_account_get_secret", { appId: "tq-orvane" })) === "s3cret ✓", "secret read back");
+check((await host.invoke("tq_account_delete_secret", { appId: "tq-orvane" })) === null, "delete answers null");
+check((await host.invoke("tq_account_get_secret", { appId: "tq-orvane" })) === null, "secret gone");
+let refused = null;
+try { await host.invoke("tq_account_set_secret", { appId: "tq-orvane", value: "x".repeat(4097) }); } catch (e) { refused = e; }
+check(refused === "too large", "4,097 bytes: " + refused);
+
+return fails.length ? fails.join("; ") : "ok";

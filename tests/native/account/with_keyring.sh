@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs a command inside a private D-Bus session in a temporary home, so tests
+# never touch the user's own keyring. With --locked the session's keyring is
+# never unlocked (it has no collection to store into); otherwise gnome-keyring
+# starts unlocked with an empty login keyring.
+set -euo pipefail
+unlock=1
+if [ "${1:-}" = "--locked" ]; then unlock=0; shift; fi
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/home" "$tmp/run"
+chmod 700 "$tmp/run"
+export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" XDG_DATA_HOME="$tmp/home/data" XDG_CACHE_HOME="$tmp/home/cache"
+unset DISPLAY WAYLAND_DISPLAY
+if [ "$unlock" = 1 ]; then
+  exec dbus-run-session -- bash -c 'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"' keyring "$@"
+fi
+exec dbus-run-session -- "$@"
