@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { canvasOrigin, documentOf, editorState, loadDocument, menu, openEditor, screenOf, shapeRecord } from "./harness.mjs";
+import { canvasOrigin, documentOf, editorState, loadDocument, menu, openEditor, screenOf, shapeRecord, TIPS_SEEN } from "./harness.mjs";
 
 test("zoom to fit centres the content box in the canvas", async () => {
   const { page, close } = await openEditor();
@@ -53,7 +53,7 @@ test("wheel zoom about the pointer keeps the page point under it and stores the 
 
 test("the stored zoom is restored at start and kept inside 0.25 to 3", async () => {
   for (const [stored, want] of [["2", 2], ['{"zoom":0.5}', 0.5], ["40", 3], ["0.01", 0.25], ["nonsense", 1]]) {
-    const { page, close } = await openEditor({ storage: { "tqorvane.zoom": stored } });
+    const { page, close } = await openEditor({ storage: { ...TIPS_SEEN, "tqorvane.zoom": stored } });
     try {
       assert.equal((await editorState(page)).zoom, want, `stored ${stored}`);
     } finally {

@@ -29,12 +29,16 @@ export async function freshPage(browser, { viewport, storage }) {
   return { page, context, errors };
 }
 
+/** Storage of a user who has seen the first-run tips, so that they do not cover the editor at start. */
+export const TIPS_SEEN = Object.freeze({ "tqorvane.tips.seen": "1" });
+
 /**
- * Opens the editor in a fresh browser context (empty storage) of the shared
- * browser. `query` is appended to the page address; the test hook is on by default.
+ * Opens the editor in a fresh browser context of the shared browser, its
+ * storage holding only the given entries (by default: the tips were seen).
+ * `query` is appended to the page address; the test hook is on by default.
  * Returns { page, context, close }.
  */
-export async function openEditor({ query = "tqtest=1", viewport = { width: 1200, height: 800 }, storage } = {}) {
+export async function openEditor({ query = "tqtest=1", viewport = { width: 1200, height: 800 }, storage = TIPS_SEEN } = {}) {
   const ws = process.env.TQ_E2E_WS_ENDPOINT;
   const base = process.env.TQ_E2E_BASE_URL;
   if (!ws || !base) throw new Error("Run the end-to-end tests through tests/e2e/run.mjs (npm run test:e2e).");

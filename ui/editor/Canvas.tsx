@@ -31,6 +31,7 @@ import {
   snapPlannedMove,
 } from "../model/geometry";
 import type { AlignmentGuide, MoveSnapPlan, Point } from "../model/geometry";
+import { isTextInputTarget } from "../frame/isTextInputTarget";
 import { resizeShape } from "./commands";
 import {
   clickedSet,
@@ -40,7 +41,6 @@ import {
   handlePoint,
   HANDLE_NAMES,
   HANDLE_SIZE,
-  isTextInputTarget,
   movingSets,
   rectFromPoints,
   replaceShapes,
@@ -389,6 +389,13 @@ export function Canvas(props: CanvasProps): JSX.Element {
     p.onSelect([s.id]);
     p.onEditing(s.id);
   };
+
+  // Leaving the connector tool ends a connect gesture and its preview line at
+  // once; the pending source stays for when the tool is chosen again.
+  useEffect(() => {
+    if (props.tool !== "connector" && gesture.current?.kind === "connect") endGesture();
+    // endGesture only touches refs and state setters, so the tool alone decides.
+  }, [props.tool]);
 
   // Wheel: Ctrl or Meta zooms about the pointer, otherwise the view pans. Added by hand to be able to prevent the default.
   useEffect(() => {

@@ -7,7 +7,6 @@ import {
   handleAt,
   handlePoint,
   HANDLE_NAMES,
-  isTextInputTarget,
   movingSets,
   rectFromPoints,
   rectsOverlap,
@@ -76,16 +75,6 @@ describe("small helpers", () => {
     const next = replaceShapes(page, [moved]);
     expect(next.layers[0]).toBe(page.layers[0]);
     expect(next.layers[1].objects).toEqual([moved]);
-  });
-
-  it.each([
-    [{ target: { tagName: "TEXTAREA" } }, true],
-    [{ target: { tagName: "input" } }, true],
-    [{ target: { tagName: "DIV", isContentEditable: true } }, true],
-    [{ target: { tagName: "DIV" } }, false],
-    [{ target: null }, false],
-  ])("isTextInputTarget %j", (e, want) => {
-    expect(isTextInputTarget(e as unknown as { target: EventTarget | null })).toBe(want);
   });
 });
 

@@ -211,14 +211,6 @@ export function drawnSize(band: Box, text: boolean): { w: number; h: number } {
   };
 }
 
-/** True when a keyboard event's target is a text input (input, text area or editable content). */
-export function isTextInputTarget(e: { target: EventTarget | null }): boolean {
-  const t = e.target as (EventTarget & { tagName?: string; isContentEditable?: boolean }) | null;
-  if (!t) return false;
-  const tag = typeof t.tagName === "string" ? t.tagName.toUpperCase() : "";
-  return tag === "INPUT" || tag === "TEXTAREA" || t.isContentEditable === true;
-}
-
 const PATH_ARGS: Record<string, number> = { M: 2, L: 2, H: 1, V: 1, Q: 4, A: 7, Z: 0 };
 
 /**

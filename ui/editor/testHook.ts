@@ -4,13 +4,13 @@
 // commands as if chosen in the native menu.
 import type { DiagramDocument } from "../model/document";
 import type { History } from "../model/history";
-import { editorMenuCommand } from "./editorInput";
 import type { Editor, WorkingState } from "./workingState";
 
 export interface TestHook {
   load: (doc: DiagramDocument) => void;
   state: () => WorkingState;
-  menu: (id: string) => boolean;
+  /** Runs a menu item identifier as if chosen in the native menu. */
+  menu: (id: string) => void;
   canUndo: () => boolean;
   canRedo: () => boolean;
 }
@@ -24,12 +24,12 @@ export function testHookEnabled(): boolean {
 }
 
 /** Installs the hook when enabled; returns the action that removes it. */
-export function installTestHook(get: () => WorkingState, editor: Editor, history: History): () => void {
+export function installTestHook(get: () => WorkingState, editor: Editor, history: History, menu: (id: string) => void): () => void {
   if (!testHookEnabled()) return () => {};
   const hook: TestHook = {
     load: (doc) => editor.loadIntoEditor(doc, { fileName: "Test.tqorvane", path: null, fromFile: true }),
     state: get,
-    menu: (id) => editorMenuCommand(id, editor),
+    menu,
     canUndo: () => history.canUndo(),
     canRedo: () => history.canRedo(),
   };

@@ -1,5 +1,8 @@
+// The page's boot: marks the root element as this application's, then mounts the frame.
 import { createRoot } from "react-dom/client";
-import { EditorApp } from "../editor/EditorApp";
+import { EditorApp } from "./EditorApp";
 import "../assets/editor.css";
+import "../assets/frame.css";
 
+document.documentElement.setAttribute("data-app", "tqorvane");
 createRoot(document.getElementById("root")!).render(<EditorApp />);

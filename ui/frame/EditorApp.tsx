@@ -1,0 +1,218 @@
+// The application frame: the main component, mounted once. It holds the
+// editor's working state and the frame's own state (status line, recent
+// files, open dialogs, appearance and palette), lays out the window, routes
+// menu choices, shortcuts, open-file requests and title-bar buttons, and
+// starts the other parts' services in a fixed order.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { JSX } from "react";
+import { currentPage, replaceObjects } from "../model/document";
+import type { Shape } from "../model/document";
+import { shapeIndex } from "../model/geometry";
+import { Canvas } from "../editor/Canvas";
+import { ShapeTextEditor } from "../editor/ShapeTextEditor";
+import { stageMenuItems } from "../editor/stageMenu";
+import { installTestHook } from "../editor/testHook";
+import { useWorkingState } from "../editor/workingState";
+import { makeDocumentFlows } from "../files/documentFlows";
+import type { DocumentFlows } from "../files/documentFlows";
+import { ContextMenu } from "./contextMenu";
+import { AboutDialog, PromptDialog, RecentFilesDialog, TipsDialog, tipsNotSeen } from "./dialogs";
+import { exportsNotWired } from "./frameActions";
+import type { FrameActions } from "./frameActions";
+import { handleMenuCommand } from "./menuCommands";
+import { isNativeHost, loadWindowClient } from "./native";
+import type { RecentFile } from "./native";
+import type { Appearance, PaletteId } from "./paletteIds";
+import { handleShortcutKey } from "./shortcuts";
+import { START_STATUS, StatusBar } from "./StatusBar";
+import { TitleBar } from "./TitleBar";
+import { useExitGuard } from "./useExitGuard";
+import { useHostServices } from "./useHostServices";
+import { windowTitle } from "./windowTitle";
+
+export function EditorApp(): JSX.Element {
+  const handle = useWorkingState();
+  const { state, page, editor, get } = handle;
+
+  const [status, setStatus] = useState(START_STATUS);
+  const [recentFiles, setRecentFiles] = useState<RecentFile[]>([]);
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const [, setAccountOpen] = useState(false);
+  const [, setTemplatesOpen] = useState(false);
+  const [recentOpen, setRecentOpen] = useState(false);
+  const [tipsOpen, setTipsOpen] = useState(tipsNotSeen);
+  const [, setAppearance] = useState<Appearance>("system");
+  const [, setPalette] = useState<PaletteId>("velmora");
+
+  // The guard's Save is the in-place save of the flows, made just below.
+  const flowsRef = useRef<DocumentFlows | null>(null);
+  const saveInPlace = useCallback(() => flowsRef.current!.saveDiagram(false), []);
+
+  // Start-up, in order (children first: the canvas's key listeners).
+  // The appearance and palette (applied, following the system scheme), then settings sync.
+  // The unsaved-changes guard: mirrors the dirty flag, holds back the window's close and the shell's quit.
+  const guard = useExitGuard({ dirty: state.dirty, name: state.fileName, save: saveInPlace });
+
+  const flows = useMemo(
+    () =>
+      makeDocumentFlows({
+        editor,
+        get,
+        confirmLeave: guard.confirmLeave,
+        setStatus,
+        setRecentFiles,
+        // The external-change watcher takes its baseline here.
+        synced: () => {},
+      }),
+    [editor, get, guard.confirmLeave],
+  );
+  flowsRef.current = flows;
+
+  const actions: FrameActions = useMemo(
+    () => ({
+      editor,
+      flows,
+      exports: exportsNotWired,
+      dialogs: {
+        openTemplates: () => setTemplatesOpen(true),
+        openRecent: () => setRecentOpen(true),
+        openTips: () => setTipsOpen(true),
+        openAccount: () => setAccountOpen(true),
+        openAbout: () => setAboutOpen(true),
+      },
+      setAppearance,
+      setPalette,
+    }),
+    [editor, flows],
+  );
+
+  // The external-change watcher starts here, idle while there is no path.
+
+  // The page title (which the desktop window's title follows) tracks the file name.
+  useEffect(() => {
+    const title = windowTitle(state.fileName);
+    document.title = title;
+    if (isNativeHost()) {
+      loadWindowClient()
+        .then((client) => client.currentWindow().setTitle(title))
+        .catch(() => {});
+    }
+  }, [state.fileName]);
+
+  // The zoom is stored by the working state. Then, in the desktop host: recent
+  // files, window geometry, open-file requests and menu choices.
+  const onMenu = useCallback((id: string) => handleMenuCommand(id, actions), [actions]);
+  useHostServices({ setRecentFiles, openPath: (path) => void flows.openPath(path), onMenu });
+
+  // Keyboard shortcuts on the whole window, after the focused element has seen the key.
+  useEffect(() => {
+    const nativeHost = isNativeHost();
+    const onKey = (e: KeyboardEvent) => {
+      handleShortcutKey(e, actions, { nativeHost });
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [actions]);
+
+  useEffect(() => installTestHook(get, editor, handle.history, onMenu), [editor, get, handle.history, onMenu]);
+
+  const editingShape: Shape | null = state.editingId === null ? null : (shapeIndex(page).get(state.editingId) ?? null);
+
+  const onText = useCallback(
+    (text: string, record: boolean) => {
+      const s = get();
+      const id = s.editingId;
+      if (id === null) return;
+      const p = currentPage(s.document);
+      const shape = shapeIndex(p).get(id);
+      if (!shape) return;
+      editor.commitPage(replaceObjects(p, [{ ...shape, text }]), record);
+    },
+    [editor, get],
+  );
+  const endEditing = useCallback(() => editor.setEditing(null), [editor]);
+  const closeAbout = useCallback(() => setAboutOpen(false), []);
+  const closeTips = useCallback(() => setTipsOpen(false), []);
+
+  return (
+    <div className="app orvane-app">
+      <TitleBar
+        fileName={state.fileName}
+        dirty={state.dirty}
+        onAbout={() => setAboutOpen(true)}
+        onTemplates={() => setTemplatesOpen(true)}
+        onNew={() => void flows.newDiagram()}
+        onOpen={() => void flows.openDiagram()}
+        onSave={() => void flows.saveDiagram(false)}
+      />
+      {/* The change banner of the external-change watcher goes here. */}
+      {/* The drawing toolbar goes here. */}
+      <main className="orvane-workspace">
+        {/* The stencil palette goes here. */}
+        <div
+          className="orvane-stage"
+          onContextMenu={(e) => {
+            e.preventDefault();
+            editor.openContextMenu({ x: e.clientX, y: e.clientY });
+          }}
+        >
+          <Canvas
+            page={page}
+            selection={state.selection}
+            tool={state.tool}
+            shapeKind={state.shapeKind}
+            connectorKind={state.connectorKind}
+            zoom={state.zoom}
+            pan={state.pan}
+            editingId={editingShape ? editingShape.id : null}
+            onPan={editor.setPan}
+            onZoom={editor.setZoom}
+            onSelect={editor.setSelection}
+            onCommit={editor.commitPage}
+            onEditing={editor.setEditing}
+          />
+          {editingShape && (
+            <ShapeTextEditor key={editingShape.id} shape={editingShape} zoom={state.zoom} pan={state.pan} onText={onText} onClose={endEditing} />
+          )}
+        </div>
+        {/* The side column (format panel over layers panel) goes here. */}
+      </main>
+      <StatusBar status={status}>{/* The page tabs and the zoom bar go here. */}</StatusBar>
+
+      {/* Overlays, in stack order; the unsaved-changes question lies above all of them. */}
+      {guard.dialog}
+      {aboutOpen && <AboutDialog onClose={closeAbout} />}
+      {/* The account dialog goes here (accountOpen). */}
+      {/* The template dialog goes here (templatesOpen; a choice runs flows.startFromTemplate). */}
+      {recentOpen && (
+        <RecentFilesDialog
+          files={recentFiles}
+          onOpen={(file) => {
+            setRecentOpen(false);
+            void flows.openPath(file.path);
+          }}
+          onDismiss={() => setRecentOpen(false)}
+        />
+      )}
+      {tipsOpen && <TipsDialog onClose={closeTips} />}
+      {state.prompt && (
+        <PromptDialog
+          title={state.prompt.title}
+          label={state.prompt.label}
+          initialValue={state.prompt.value}
+          onConfirm={state.prompt.confirm}
+          onCancel={editor.closePrompt}
+        />
+      )}
+      {state.contextMenuAt && (
+        <ContextMenu
+          x={state.contextMenuAt.x}
+          y={state.contextMenuAt.y}
+          items={stageMenuItems(editor, state.selection)}
+          onClose={editor.closeContextMenu}
+        />
+      )}
+      {/* The update prompt goes here, always mounted. */}
+    </div>
+  );
+}
