@@ -26,6 +26,7 @@ import type { Appearance, PaletteId } from "./paletteIds";
 import { handleShortcutKey } from "./shortcuts";
 import { START_STATUS, StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
+import { UpdatePrompt } from "./updates/UpdatePrompt";
 import { useExitGuard } from "./useExitGuard";
 import { useHostServices } from "./useHostServices";
 import { windowTitle } from "./windowTitle";
@@ -212,7 +213,7 @@ export function EditorApp(): JSX.Element {
           onClose={editor.closeContextMenu}
         />
       )}
-      {/* The update prompt goes here, always mounted. */}
+      <UpdatePrompt onBeforeRelaunch={guard.confirmLeave} />
     </div>
   );
 }

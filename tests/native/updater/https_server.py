@@ -8,7 +8,8 @@ under ROOT on a free port, prints "PORT <n>" and runs until its standard
 input closes. The clients trust CERTS/ca.pem only for the test run.
 
 A request with the query "?truncate" announces the file's whole length but
-sends only its first half, then closes the connection.
+sends only its first half, then closes the connection; one with "?slow"
+sends the file in ten pieces a tenth of a second apart.
 """
 import http.server
 import os
@@ -16,6 +17,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 import urllib.parse
 
 
@@ -65,6 +67,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if truncate:
             self.send_header("Connection", "close")
         self.end_headers()
+        if url.query == "slow":
+            step = max(1, -(-len(body) // 10))
+            for at in range(0, len(body), step):
+                self.wfile.write(body[at:at + step])
+                self.wfile.flush()
+                time.sleep(0.1)
+            return
         self.wfile.write(body[: len(body) // 2] if truncate else body)
         if truncate:
             self.wfile.flush()
