@@ -38,7 +38,13 @@ std::string temporary_file(std::string* path) {
 }  // namespace
 
 std::optional<Release> check_for_update(const UpdaterSettings& settings, std::string* error) {
-  std::string why = "no update feed is configured";
+  // Without a key no update could ever be installed: none is offered.
+  std::string why;
+  if (!parse_public_key(settings.pubkey, &why)) {
+    if (error) *error = why;
+    return std::nullopt;
+  }
+  why = "no update feed is configured";
   for (const auto& endpoint : settings.endpoints) {
     std::string body;
     why = fetch_text(endpoint, settings.http, kFeedLimit, &body);

@@ -232,12 +232,17 @@ TEST_F(Updater, RefusedPackagesLeaveTheExecutableUntouched) {
   EXPECT_FALSE(fs::exists(dir_.path() / "escaped"));
 }
 
-TEST_F(Updater, NoDownloadWithoutAUsableKey) {
+TEST_F(Updater, NothingOfferedOrDownloadedWithoutAUsableKey) {
   publish({file("TQ-Orvane", kNew)});
   Release r = checked();
-  settings_.pubkey = "";
-  EXPECT_NE(download_and_install(settings_, r, {}).find("public key"), std::string::npos);
-  expect_untouched("no key");
+  for (const char* key : {"", "not a key"}) {
+    settings_.pubkey = key;
+    std::string error;
+    EXPECT_FALSE(check_for_update(settings_, &error)) << key;
+    EXPECT_NE(error.find("public key"), std::string::npos) << error;
+    EXPECT_NE(download_and_install(settings_, r, {}).find("public key"), std::string::npos) << key;
+    expect_untouched("no key");
+  }
 }
 
 }  // namespace

@@ -3,12 +3,10 @@
 // update" downloads, verifies and installs it, then asks `onBeforeRelaunch`
 // (the unsaved-changes question) before restarting into it.
 
-import { useEffect, useId, useState } from "react";
-import "../../assets/updatePrompt.css";
-import { DialogShell } from "../dialogs/DialogShell";
-import { PRODUCT_NAME } from "../dialogs/identity";
+import { useEffect, useState } from "react";
 import { isNativeHost } from "../native";
 import { describeError } from "./describeError";
+import { UpdateDialog } from "./UpdateDialog";
 import { checkForUpdate, installAndRestart, type InstallStep, type PendingUpdate } from "./updater";
 
 export interface UpdatePromptProps {
@@ -21,7 +19,6 @@ export function UpdatePrompt({ onBeforeRelaunch }: UpdatePromptProps) {
   const [installing, setInstalling] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [progress, setProgress] = useState<InstallStep | null>(null);
-  const headingId = useId();
 
   useEffect(() => {
     if (!isNativeHost()) return;
@@ -59,24 +56,14 @@ export function UpdatePrompt({ onBeforeRelaunch }: UpdatePromptProps) {
   };
 
   return (
-    <DialogShell labelledBy={headingId} className="update-dialog">
-      <h2 id={headingId}>Update available</h2>
-      <p>
-        {PRODUCT_NAME} {update.version} is ready to install.
-      </p>
-      {update.notes !== "" && <p className="update-notes">{update.notes}</p>}
-      {progress && <p className="update-progress">{progress}</p>}
-      {error && <p className="update-error">{error}</p>}
-      <div className="update-actions">
-        <button type="button" className="primary-btn" disabled={installing} onClick={() => void install()}>
-          {installing ? "Installing…" : "Install update"}
-        </button>
-        {!installing && (
-          <button type="button" className="text-btn" onClick={() => setUpdate(null)}>
-            Later
-          </button>
-        )}
-      </div>
-    </DialogShell>
+    <UpdateDialog
+      version={update.version}
+      notes={update.notes}
+      installing={installing}
+      progress={progress}
+      error={error}
+      onInstall={() => void install()}
+      onLater={() => setUpdate(null)}
+    />
   );
 }
