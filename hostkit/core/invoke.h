@@ -2,6 +2,7 @@
 // handler. Plain C++: no toolkit types, so command tables can be tested alone.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +23,19 @@ struct InvokeRequest {
 };
 
 // A handled call's answer: a JSON text (compact) or an error text that the
-// page receives as the plain rejection value.
+// page receives as the plain rejection value. A command whose work may block
+// (a file system or a keyring waiting on the user) answers with `background`
+// work instead: the framework runs it on a worker thread and sends the answer
+// it produces, so the window keeps drawing meanwhile.
 struct InvokeAnswer {
   bool ok = true;
   std::string text;  // JSON when ok, error text otherwise
+  std::function<InvokeAnswer()> background;
 
-  static InvokeAnswer value(const std::string& json_text) { return {true, json_text}; }
-  static InvokeAnswer null() { return {true, "null"}; }
-  static InvokeAnswer error(std::string message) { return {false, std::move(message)}; }
+  static InvokeAnswer value(const std::string& json_text) { return {true, json_text, {}}; }
+  static InvokeAnswer null() { return {true, "null", {}}; }
+  static InvokeAnswer error(std::string message) { return {false, std::move(message), {}}; }
+  static InvokeAnswer in_background(std::function<InvokeAnswer()> work) { return {true, {}, std::move(work)}; }
 };
 
 // The framework's answer for a name that no handler knows.

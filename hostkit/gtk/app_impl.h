@@ -82,6 +82,10 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* ctx, bool ok, c
 
 std::string json_text(const nlohmann::json& value);
 
+// Runs a command's blocking work on a worker thread and answers the bridge
+// message with its result on the main thread.
+void answer_in_background(std::function<InvokeAnswer()> work, WebKitScriptMessageReply* reply, JSCContext* ctx);
+
 // Serves an embedded page asset through the private URL scheme; `app` is the AppImpl.
 void serve_asset(WebKitURISchemeRequest* request, gpointer app);
 

@@ -122,6 +122,10 @@ void AppImpl::handle_message(WindowRec* rec, JSCValue* message, WebKitScriptMess
     answer_message(reply, ctx, false, command_not_found(name));
     return;
   }
+  if (answer->background) {
+    answer_in_background(std::move(answer->background), reply, ctx);
+    return;
+  }
   answer_message(reply, ctx, answer->ok, answer->text);
 }
 

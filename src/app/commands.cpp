@@ -35,6 +35,8 @@ hostkit::InvokeAnswer account_answer(const account::Result<T>& r) {
   return json_answer(files::json(r.value()));
 }
 
+// The secret commands talk to the Secret Service, which may wait on an unlock
+// prompt: they answer from a worker thread.
 std::optional<hostkit::InvokeAnswer> handle_account(const std::string& name, CommandArgs& args) {
   if (name == "tq_account_listen") {
     auto emit = g_emit;
@@ -46,21 +48,24 @@ std::optional<hostkit::InvokeAnswer> handle_account(const std::string& name, Com
   if (name == "tq_account_get_secret") {
     auto app_id = args.text("appId");
     if (!app_id) return arg_error(args);
-    auto r = account::get_secret(*app_id);
-    if (!r.ok()) return hostkit::InvokeAnswer::error(r.error());
-    return r.value() ? json_answer(*r.value()) : hostkit::InvokeAnswer::null();
+    return hostkit::InvokeAnswer::in_background([id = *app_id] {
+      auto r = account::get_secret(id);
+      if (!r.ok()) return hostkit::InvokeAnswer::error(r.error());
+      return r.value() ? json_answer(*r.value()) : hostkit::InvokeAnswer::null();
+    });
   }
   if (name == "tq_account_set_secret") {
     auto app_id = args.text("appId");
     if (!app_id) return arg_error(args);
     auto value = args.text("value");
     if (!value) return arg_error(args);
-    return account_answer(account::set_secret(*app_id, *value));
+    return hostkit::InvokeAnswer::in_background(
+        [id = *app_id, text = *value] { return account_answer(account::set_secret(id, text)); });
   }
   if (name == "tq_account_delete_secret") {
     auto app_id = args.text("appId");
     if (!app_id) return arg_error(args);
-    return account_answer(account::delete_secret(*app_id));
+    return hostkit::InvokeAnswer::in_background([id = *app_id] { return account_answer(account::delete_secret(id)); });
   }
   return std::nullopt;
 }

@@ -90,3 +90,42 @@ test("a pending source whose shape was deleted is dropped, not joined", async ()
     await close();
   }
 });
+
+/** Resolves once the page has painted the frame after the current one. */
+const nextPaint = (page) => page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(() => ok()))));
+
+/** The number of connect preview lines on screen once the page has painted. */
+async function previewsAfterPaint(page) {
+  await nextPaint(page);
+  return page.locator(".connect-preview").count();
+}
+
+test("leaving the connector tool ends the hover preview at once; the pending source stays", async () => {
+  const { page, close } = await openEditor();
+  try {
+    await loadDocument(page, documentOf([shapeRecord("s_a", 96, 96), shapeRecord("s_b", 496, 96)]));
+    const a = await screenOf(page, { x: 150, y: 120 });
+    const b = await screenOf(page, { x: 560, y: 120 });
+    for (const leave of ["Escape", "v", "t"]) {
+      await page.keyboard.press("l");
+      await page.mouse.click(a.x, a.y);
+      await page.mouse.move(a.x + 200, a.y + 200, { steps: 3 });
+      assert.equal(await previewsAfterPaint(page), 1, `preview before ${leave}`);
+      // The pointer stays still: the line goes with the key alone.
+      await page.keyboard.press(leave);
+      assert.equal(await previewsAfterPaint(page), 0, `preview after ${leave}`);
+      await page.mouse.move(a.x + 220, a.y + 210, { steps: 2 });
+      assert.equal(await previewsAfterPaint(page), 0, `no preview while another tool is active (${leave})`);
+    }
+    // Back to the connector tool: the pending source was kept and joins the next shape clicked.
+    await page.keyboard.press("l");
+    await page.mouse.move(b.x - 50, b.y + 80, { steps: 2 });
+    assert.equal(await previewsAfterPaint(page), 1, "the preview follows again from the kept source");
+    await page.mouse.click(b.x, b.y);
+    const objs = await currentObjects(page);
+    assert.equal(objs.length, 3);
+    assert.deepEqual([objs[2].from.shapeId, objs[2].to.shapeId], ["s_a", "s_b"]);
+  } finally {
+    await close();
+  }
+});

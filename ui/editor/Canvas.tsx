@@ -391,8 +391,9 @@ export function Canvas(props: CanvasProps): JSX.Element {
   };
 
   // Leaving the connector tool ends a connect gesture and its preview line at
-  // once; the pending source stays for when the tool is chosen again.
-  useEffect(() => {
+  // once, before the next paint; the pending source stays for when the tool
+  // is chosen again.
+  useLayoutEffect(() => {
     if (props.tool !== "connector" && gesture.current?.kind === "connect") endGesture();
     // endGesture only touches refs and state setters, so the tool alone decides.
   }, [props.tool]);

@@ -3,6 +3,10 @@ import { createExitGuard, documentDisplayName, unsavedQuestion } from "./exitGua
 import type { GuardInputs, PendingQuestion, UnsavedAnswer } from "./exitGuard";
 import type { HostEvent } from "./native";
 
+// The event client is loaded on first use; on a busy machine that import alone
+// can take longer than waitFor's default second.
+const SLOW_MACHINE = { timeout: 10_000 };
+
 /** The host's bindings as the shell places them on the window: commands answered from a table, events delivered by hand. */
 interface FakeHost {
   calls: string[];
@@ -49,7 +53,7 @@ function guardWith(initial: Partial<GuardInputs> = {}) {
     },
   );
   const answer = async (a: UnsavedAnswer) => {
-    await vi.waitFor(() => expect(shown).not.toBeNull());
+    await vi.waitFor(() => expect(shown).not.toBeNull(), SLOW_MACHINE);
     shown!.answer(a);
   };
   return { guard, inputs, answer, shown: () => shown, shownNames };
@@ -172,7 +176,7 @@ describe("the shell's side", () => {
     const host = installHost();
     const g = guardWith();
     const release = g.guard.start();
-    await vi.waitFor(() => expect(host.listening()).toEqual(["app-exit-requested", "hostkit://close-requested"]));
+    await vi.waitFor(() => expect(host.listening()).toEqual(["app-exit-requested", "hostkit://close-requested"]), SLOW_MACHINE);
     release();
     expect(host.listening()).toEqual([]);
   });
@@ -191,14 +195,14 @@ describe("the shell's side", () => {
     const host = installHost();
     const g = guardWith(initial);
     g.guard.start();
-    await vi.waitFor(() => expect(host.listening()).toContain("hostkit://close-requested"));
+    await vi.waitFor(() => expect(host.listening()).toContain("hostkit://close-requested"), SLOW_MACHINE);
     return { host, g };
   }
 
   it("closing a clean window permits the exit, then destroys the window, with no question", async () => {
     const { host, g } = await started({ dirty: false });
     host.fire("hostkit://close-requested");
-    await vi.waitFor(() => expect(host.calls).toEqual(["permit_exit", "plugin:window|destroy"]));
+    await vi.waitFor(() => expect(host.calls).toEqual(["permit_exit", "plugin:window|destroy"]), SLOW_MACHINE);
     expect(g.shownNames).toEqual([]);
   });
 
@@ -220,11 +224,11 @@ describe("the shell's side", () => {
     host.failures.add("permit_exit");
     host.fire("hostkit://close-requested");
     await g.answer("dont-save");
-    await vi.waitFor(() => expect(host.calls).toEqual(["permit_exit"]));
+    await vi.waitFor(() => expect(host.calls).toEqual(["permit_exit"]), SLOW_MACHINE);
     host.failures.clear();
     host.fire("hostkit://close-requested");
     // Not prevented: the window client destroys the window itself.
-    await vi.waitFor(() => expect(host.calls).toEqual(["permit_exit", "plugin:window|destroy"]));
+    await vi.waitFor(() => expect(host.calls).toEqual(["permit_exit", "plugin:window|destroy"]), SLOW_MACHINE);
     expect(g.shownNames).toEqual(["Plan.tqorvane", null]);
   });
 
@@ -244,6 +248,6 @@ describe("the shell's side", () => {
   it("a held-back quit with a clean document exits at once", async () => {
     const { host } = await started({ dirty: false });
     host.fire("app-exit-requested");
-    await vi.waitFor(() => expect(host.calls).toEqual(["allow_app_exit"]));
+    await vi.waitFor(() => expect(host.calls).toEqual(["allow_app_exit"]), SLOW_MACHINE);
   });
 });

@@ -22,6 +22,7 @@ hostkit::InvokeRequest request(const std::string& name, json args) {
 std::string answer_error(const hostkit::InvokeRequest& r) {
   auto a = tq::handle_invoke(r);
   if (!a) return "<not handled>";
+  if (a->background) a = a->background();
   if (a->ok) return "<ok " + a->text + ">";
   return a->text;
 }
