@@ -21,6 +21,7 @@ struct WindowRec {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
+  GtkWidget* menu_bar = nullptr;  // none when the application has no menu
   std::map<std::string, std::set<long>> listeners;  // the page's event listeners
   int last_width = -1, last_height = -1, last_x = INT32_MIN, last_y = INT32_MIN;
   bool load_done = false;
@@ -37,6 +38,7 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   MenuEventHandler menu_handler;
   RunEventHandler run_handler;
   unsigned pages_lost = 0;  // pages whose web process died, so that stale answers are told apart
+  unsigned page_loads = 0;  // pages committed in any window, so that a test script's run outlived by its page is told apart
   LaunchPaths launch_paths;
 
   GtkApplication* gapp = nullptr;
@@ -90,5 +92,11 @@ void answer_in_background(std::function<InvokeAnswer()> work, WebKitScriptMessag
 void serve_asset(WebKitURISchemeRequest* request, gpointer app);
 
 extern std::string g_test_script_path;
+
+// For test scripts: the menu bar as shown ([{title, enabled, entries: [{label, accelerators,
+// enabled, check, submenu} or {separator}]}]), and the item shown as `label` in the submenu
+// `title` (none when there is no such item).
+nlohmann::json menu_bar_json(GtkWidget* bar);
+GtkWidget* find_menu_item(GtkWidget* bar, const std::string& title, const std::string& label);
 
 }  // namespace hostkit

@@ -218,13 +218,15 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   g_signal_connect(rec->view, "decide-policy", G_CALLBACK(on_decide_policy), signal_data);
   g_signal_connect(rec->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), signal_data);
   g_signal_connect(rec->view, "create", G_CALLBACK(on_create_view), signal_data);
+  g_signal_connect(rec->view, "notify::title", G_CALLBACK(on_title_changed), signal_data);
   if (app.automation) g_signal_connect(rec->view, "close", G_CALLBACK(on_view_close), signal_data);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   if (menu.menu && !menu.menu->submenus.empty()) {
     GtkAccelGroup* accel = gtk_accel_group_new();
     gtk_window_add_accel_group(rec->window, accel);
-    gtk_box_pack_start(GTK_BOX(box), app.build_menu_bar(*menu.menu, accel, rec), FALSE, FALSE, 0);
+    rec->menu_bar = app.build_menu_bar(*menu.menu, accel, rec);
+    gtk_box_pack_start(GTK_BOX(box), rec->menu_bar, FALSE, FALSE, 0);
     g_object_unref(accel);
   }
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(rec->view), TRUE, TRUE, 0);

@@ -123,6 +123,33 @@ const char* predefined_accel(PredefinedItem which) {
   }
 }
 
+// With Shift held, a key such as "]" types another character ("}" on a US keyboard), and GTK
+// matches menu accelerators by the character typed. So that Ctrl+Shift+] chooses the item shown
+// as "Shift+Ctrl+]", the item also answers, unseen, to the characters that the key's
+// positions on the keyboard type with Shift.
+void add_shifted_accelerators(GtkWidget* item, GtkAccelGroup* accel, guint key, GdkModifierType mods) {
+  if (!(mods & GDK_SHIFT_MASK)) return;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkKeymap* keymap = display ? gdk_keymap_get_for_display(display) : nullptr;
+  GdkKeymapKey* keys = nullptr;
+  gint n = 0;
+  if (!keymap || !gdk_keymap_get_entries_for_keyval(keymap, key, &keys, &n)) return;
+  std::set<guint> added;
+  for (gint i = 0; i < n; ++i) {
+    if (keys[i].level != 0) continue;
+    guint shifted = 0;
+    if (!gdk_keymap_translate_keyboard_state(keymap, keys[i].keycode, GDK_SHIFT_MASK, keys[i].group, &shifted,
+                                             nullptr, nullptr, nullptr)) {
+      continue;
+    }
+    if (shifted == 0 || shifted == key || gdk_keyval_to_lower(shifted) == key || !added.insert(shifted).second) {
+      continue;
+    }
+    gtk_widget_add_accelerator(item, "activate", accel, shifted, mods, GtkAccelFlags(0));
+  }
+  g_free(keys);
+}
+
 void on_menu_item(GtkMenuItem*, gpointer data) {
   auto* d = static_cast<MenuItemData*>(data);
   auto app = d->app.lock();
@@ -182,7 +209,10 @@ GtkWidget* AppImpl::build_menu_bar(const Menu& menu, GtkAccelGroup* accel, Windo
         guint key = 0;
         GdkModifierType mods{};
         gtk_accelerator_parse(accelerator.c_str(), &key, &mods);
-        if (key != 0) gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+        if (key != 0) {
+          gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+          add_shifted_accelerators(item, accel, key, mods);
+        }
       }
       auto* data = new MenuItemData{weak_from_this(), rec, e.id, predefined, e.predefined};
       g_signal_connect_data(item, "activate", G_CALLBACK(on_menu_item), data,

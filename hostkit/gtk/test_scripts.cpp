@@ -28,11 +28,17 @@ void AppImpl::run_test_script(WindowRec* rec) {
       "  closeWindow: () => window.webkit.messageHandlers.hostkitTest.postMessage(JSON.stringify({op: "
       "'close'})),\n"
       "  sleep: (ms) => new Promise((r) => setTimeout(r, ms)),\n"
+      "  ask: async (m) => JSON.parse(await window.webkit.messageHandlers.hostkitTest.postMessage("
+      "JSON.stringify(m))).value,\n"
+      "  menuBar: () => test.ask({op: 'menu'}),\n"
+      "  chooseMenu: (title, item) => test.ask({op: 'choose', title, item}),\n"
+      "  windowTitle: () => test.ask({op: 'title'}),\n"
       "};\n" +
       body.str();
   struct Done {
     std::weak_ptr<AppImpl> app;
     unsigned pages_lost;
+    unsigned page_loads;
   };
   webkit_web_view_call_async_javascript_function(
       rec->view, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
@@ -42,9 +48,9 @@ void AppImpl::run_test_script(WindowRec* rec) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
         int status = 1;
-        if (!app || app->exiting || app->pages_lost != done->pages_lost) {
-          // The application ended while the script waited, or the page running it died and
-          // the reloaded page runs the script again; either way this run has no say.
+        if (!app || app->exiting || app->pages_lost != done->pages_lost || app->page_loads != done->page_loads) {
+          // The application ended while the script waited, or the page running it died or
+          // navigated and the next page runs the script again; either way this run has no say.
           if (error) g_error_free(error);
           else g_object_unref(value);
           return;
@@ -55,16 +61,17 @@ void AppImpl::run_test_script(WindowRec* rec) {
           struct Failure {
             std::weak_ptr<AppImpl> app;
             unsigned pages_lost;
+            unsigned page_loads;
             std::string message;
           };
-          auto* failure = new Failure{app, done->pages_lost, error->message};
+          auto* failure = new Failure{app, done->pages_lost, done->page_loads, error->message};
           g_error_free(error);
           g_timeout_add_full(
               G_PRIORITY_DEFAULT, 1000,
               [](gpointer data) -> gboolean {
                 auto* f = static_cast<Failure*>(data);
                 auto app = f->app.lock();
-                if (app && !app->exiting && app->pages_lost == f->pages_lost) {
+                if (app && !app->exiting && app->pages_lost == f->pages_lost && app->page_loads == f->page_loads) {
                   std::cout << "test script failed: " << f->message << std::endl;
                   app->finish_exit(1);
                 }
@@ -81,7 +88,7 @@ void AppImpl::run_test_script(WindowRec* rec) {
         }
         app->finish_exit(status);
       },
-      new Done{weak_from_this(), pages_lost});
+      new Done{weak_from_this(), pages_lost, page_loads});
 }
 
 }  // namespace hostkit

@@ -72,7 +72,10 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* d = static_cast<WindowSignalData*>(data);
   auto app = d->app.lock();
   if (!app) return;
-  if (event == WEBKIT_LOAD_COMMITTED) d->rec->listeners.clear();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    d->rec->listeners.clear();
+    ++app->page_loads;
+  }
   if (event == WEBKIT_LOAD_FINISHED && !g_test_script_path.empty() && d->rec->label == "main") {
     app->run_test_script(d->rec);
   }
@@ -110,6 +113,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// The window is titled like the page shown in it; a page without a title keeps the window's title.
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  const char* title = webkit_web_view_get_title(view);
+  if (title && *title) gtk_window_set_title(d->rec->window, title);
+}
+
 GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -130,12 +140,33 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
   nlohmann::json msg = nlohmann::json::parse(raw ? raw : "", nullptr, false);
   g_free(raw);
   std::string op = msg.is_object() ? msg.value("op", "") : "";
+  WindowRec* rec = app ? app->find(d->rec->label) : nullptr;
+  std::string answer = "null";
   if (op == "print") {
     std::cout << msg.value("text", "") << std::endl;
-  } else if (op == "close" && app) {
-    if (auto* rec = app->find(d->rec->label)) gtk_window_close(rec->window);
+  } else if (op == "close" && rec) {
+    gtk_window_close(rec->window);
+  } else if (op == "menu" && rec) {
+    answer = json_text(menu_bar_json(rec->menu_bar));
+  } else if (op == "choose" && rec) {
+    // Chosen from the main loop after this answer, as a click would be: choosing Close
+    // may take the window and its page away.
+    GtkWidget* item = find_menu_item(rec->menu_bar, msg.value("title", ""), msg.value("item", ""));
+    answer = item ? "true" : "false";
+    if (item) {
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer item) -> gboolean {
+            gtk_menu_item_activate(GTK_MENU_ITEM(item));
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(item), g_object_unref);
+    }
+  } else if (op == "title" && rec) {
+    const char* title = gtk_window_get_title(rec->window);
+    answer = json_text(title ? title : "");
   }
-  answer_message(reply, ctx, true, "null");
+  answer_message(reply, ctx, true, answer);
   return TRUE;
 }
 

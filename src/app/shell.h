@@ -31,6 +31,9 @@ std::vector<std::string> paths_from_file_urls(const std::vector<std::string>& ur
 void spawn_open_paths_notifier(const hostkit::AppHandle& app, std::vector<std::string> paths);
 void open_paths_notifier(hostkit::AppHandle app, std::vector<std::string> paths);
 
+// The menu bar's tree: eight submenus of application items, separators and
+// standard items; "About" is followed by the product name.
+hostkit::Menu app_menu_tree(const std::string& product_name);
 hostkit::MenuResult build_app_menu(hostkit::AppHandle& app);
 void on_app_menu_event(hostkit::AppHandle& app, const std::string& id);
 

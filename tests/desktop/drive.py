@@ -270,6 +270,51 @@ def case_keys(c):
     expect_ok(proc.returncode, lines)
 
 
+def run_with_keys(c, script, args=(), extra_env=None):
+    """Runs a script that asks for real key presses by printing "KEYS k1 k2 ..."."""
+    proc = c.start(script, args, extra_env)
+    lines = []
+    try:
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline:
+            line = proc.stdout.readline()
+            if not line:
+                break
+            line = line.rstrip("\n")
+            lines.append(line)
+            if line.startswith("KEYS "):
+                for key in line.split()[1:]:
+                    subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+        proc.wait(timeout=10)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    print(f"--- {script} (status {proc.returncode})\n" + "\n".join(lines), flush=True)
+    return proc.returncode, lines
+
+
+def case_menu_tree(c):
+    status, lines = c.run("menu_tree.js")
+    expect_ok(status, lines)
+
+
+def case_menu_close(c):
+    status, lines = run_with_keys(c, "menu_close.js")
+    expect_ok(status, lines)
+    expect(not any("UNEXPECTED" in l for l in lines), "closing through the menu asked to quit")
+
+
+def case_window_title(c):
+    status, lines = c.run("window_title.js")
+    expect_ok(status, lines)
+
+
+def case_menu_keys(c):
+    status, lines = run_with_keys(c, "menu_keys.js")
+    expect_ok(status, lines)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -465,22 +510,28 @@ def case_update_refused(c, site):
     expect(os.listdir(site.app_dir) == [os.path.basename(site.exe)], f"left in the app folder: {os.listdir(site.app_dir)}")
 
 
+def no_prompt(c, site, feed):
+    status, lines = c.run("update_none.js", extra_env=site.env(feed), exe=site.exe)
+    expect_ok(status, lines)
+    expect(site.installed() == site.old_bytes, "the executable changed")
+
+
 @with_update_site
-def case_update_none(c, site):
+def case_update_same_version(c, site):
     path = site.package("package.tar.gz", site.new_program)
-    signature = site.sign(path, site.key)
+    no_prompt(c, site, site.feed("0.1.4", "package.tar.gz", site.sign(path, site.key)))
+
+
+@with_update_site
+def case_update_unreachable_feed(c, site):
+    no_prompt(c, site, f"https://127.0.0.1:{free_port()}/latest.json")
+
+
+@with_update_site
+def case_update_malformed_feed(c, site):
     with open(os.path.join(site.www, "broken.json"), "w") as f:
         f.write('{"version": "0.2.0", "platforms": ')
-    feeds = {
-        "same version": site.feed("0.1.4", "package.tar.gz", signature),
-        "unreachable feed": f"https://127.0.0.1:{free_port()}/latest.json",
-        "malformed feed": site.url("broken.json"),
-    }
-    for name, feed in feeds.items():
-        print(f"=== {name}", flush=True)
-        status, lines = c.run("update_none.js", extra_env=site.env(feed), exe=site.exe)
-        expect_ok(status, lines)
-    expect(site.installed() == site.old_bytes, "the executable changed")
+    no_prompt(c, site, site.url("broken.json"))
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
