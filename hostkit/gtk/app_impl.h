@@ -38,7 +38,7 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   MenuEventHandler menu_handler;
   RunEventHandler run_handler;
   unsigned pages_lost = 0;  // pages whose web process died, so that stale answers are told apart
-  unsigned page_loads = 0;  // pages committed in any window, so that a test script's run outlived by its page is told apart
+  unsigned page_loads = 0;  // loads started in any window, so that a test script's run outlived by its page is told apart
   LaunchPaths launch_paths;
 
   GtkApplication* gapp = nullptr;

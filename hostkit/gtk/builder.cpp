@@ -218,7 +218,6 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   g_signal_connect(rec->view, "decide-policy", G_CALLBACK(on_decide_policy), signal_data);
   g_signal_connect(rec->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), signal_data);
   g_signal_connect(rec->view, "create", G_CALLBACK(on_create_view), signal_data);
-  g_signal_connect(rec->view, "notify::title", G_CALLBACK(on_title_changed), signal_data);
   if (app.automation) g_signal_connect(rec->view, "close", G_CALLBACK(on_view_close), signal_data);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

@@ -33,6 +33,22 @@ void AppImpl::run_test_script(WindowRec* rec) {
       "  menuBar: () => test.ask({op: 'menu'}),\n"
       "  chooseMenu: (title, item) => test.ask({op: 'choose', title, item}),\n"
       "  windowTitle: () => test.ask({op: 'title'}),\n"
+      "  listens: (event) => test.ask({op: 'listens', event}),\n"
+      "  untilListening: async (...events) => {\n"
+      "    for (let i = 0; i < 500; i++) {\n"
+      "      if ((await Promise.all(events.map(test.listens))).every(Boolean)) return;\n"
+      "      await test.sleep(20);\n"
+      "    }\n"
+      "    throw new Error('the page never listened to ' + events.join(', '));\n"
+      "  },\n"
+      // A page of the application's origin that runs none of the application's code (the
+      // scheme answers an unknown path with a plain text): only the script's listeners answer
+      // there. The script runs again in that page.
+      "  blankPage: async () => {\n"
+      "    if (location.pathname === '/hostkit-test-blank') return;\n"
+      "    location.replace('/hostkit-test-blank');\n"
+      "    await new Promise(() => {});\n"
+      "  },\n"
       "};\n" +
       body.str();
   struct Done {

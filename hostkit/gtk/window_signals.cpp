@@ -72,10 +72,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* d = static_cast<WindowSignalData*>(data);
   auto app = d->app.lock();
   if (!app) return;
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    d->rec->listeners.clear();
-    ++app->page_loads;
-  }
+  if (event == WEBKIT_LOAD_STARTED) ++app->page_loads;
+  if (event == WEBKIT_LOAD_COMMITTED) d->rec->listeners.clear();
   if (event == WEBKIT_LOAD_FINISHED && !g_test_script_path.empty() && d->rec->label == "main") {
     app->run_test_script(d->rec);
   }
@@ -111,13 +109,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   // The window shows the application's own page only.
   webkit_policy_decision_ignore(decision);
   return TRUE;
-}
-
-// The window is titled like the page shown in it; a page without a title keeps the window's title.
-void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
-  auto* d = static_cast<WindowSignalData*>(data);
-  const char* title = webkit_web_view_get_title(view);
-  if (title && *title) gtk_window_set_title(d->rec->window, title);
 }
 
 GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -162,6 +153,9 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
           },
           g_object_ref(item), g_object_unref);
     }
+  } else if (op == "listens" && rec) {
+    auto it = rec->listeners.find(msg.value("event", ""));
+    answer = it != rec->listeners.end() && !it->second.empty() ? "true" : "false";
   } else if (op == "title" && rec) {
     const char* title = gtk_window_get_title(rec->window);
     answer = json_text(title ? title : "");

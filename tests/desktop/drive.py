@@ -42,6 +42,8 @@ class Case:
             GTK_A11Y="none",
         )
         self.env.pop("TQ_TEST_SCRIPT", None)
+        # Screenshots that a case saves for a person to look at, beside the test programs.
+        self.shots = os.path.join(os.path.dirname(os.path.abspath(host)), "screenshots")
 
     def file(self, name, data=b"x"):
         path = os.path.join(self.tmp, name)
@@ -136,6 +138,14 @@ def case_storage(c):
     status, lines = c.run("storage.js")
     expect_ok(status, lines)
     expect("MARK found" in lines, "local storage did not survive the restart")
+
+
+def case_appearance(c):
+    status, lines = c.run("appearance.js")
+    expect(status == 0 and "MARK stored" in lines, f"first run: status {status}")
+    status, lines = c.run("appearance.js")
+    expect_ok(status, lines)
+    expect("MARK found" in lines, "the appearance and palette did not survive the restart")
 
 
 def case_account_commands(c):
@@ -270,8 +280,16 @@ def case_keys(c):
     expect_ok(proc.returncode, lines)
 
 
+def window_id(pid):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           stdout=subprocess.PIPE, text=True, timeout=10).stdout.split()
+    expect(found, f"no window of process {pid}")
+    return found[0]
+
+
 def run_with_keys(c, script, args=(), extra_env=None):
-    """Runs a script that asks for real key presses by printing "KEYS k1 k2 ..."."""
+    """Runs a script that asks for real key presses ("KEYS k1 k2 ..."), a screenshot of its
+    window ("SHOT name", saved as NAME.png in c.shots) or a new window size ("RESIZE w h")."""
     proc = c.start(script, args, extra_env)
     lines = []
     try:
@@ -285,6 +303,13 @@ def run_with_keys(c, script, args=(), extra_env=None):
             if line.startswith("KEYS "):
                 for key in line.split()[1:]:
                     subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+            elif line.startswith("SHOT "):
+                os.makedirs(c.shots, exist_ok=True)
+                path = os.path.join(c.shots, line.split()[1] + ".png")
+                subprocess.run(["import", "-window", window_id(proc.pid), path], check=True, timeout=30)
+            elif line.startswith("RESIZE "):
+                width, height = line.split()[1:3]
+                subprocess.run(["xdotool", "windowsize", window_id(proc.pid), width, height], check=True, timeout=10)
         proc.wait(timeout=10)
     finally:
         if proc.poll() is None:
@@ -305,13 +330,40 @@ def case_menu_close(c):
     expect(not any("UNEXPECTED" in l for l in lines), "closing through the menu asked to quit")
 
 
-def case_window_title(c):
-    status, lines = c.run("window_title.js")
+def case_menu_keys(c):
+    status, lines = run_with_keys(c, "menu_keys.js")
     expect_ok(status, lines)
 
 
-def case_menu_keys(c):
-    status, lines = run_with_keys(c, "menu_keys.js")
+def case_guard_close(c):
+    status, lines = run_with_keys(c, "guard_close.js")
+    marks = [l for l in lines if l.startswith(("MARK ", "ANSWER "))]
+    expect(marks == ["ANSWER Cancel"] * 3 + ["MARK kept", "ANSWER Don't Save"], f"marks were {marks}")
+    expect(status == 0 and not any(l.startswith("test script") for l in lines),
+           f"the window did not close after Don't Save (status {status})")
+    expect(not any("UNEXPECTED" in l for l in lines), "closing the window asked to quit as well")
+
+
+def case_guard_quit(c):
+    status, lines = c.run("guard_quit.js")
+    marks = [l for l in lines if l.startswith(("MARK ", "ANSWER "))]
+    expect(marks == ["ANSWER Cancel", "MARK kept", "ANSWER Don't Save"], f"marks were {marks}")
+    expect(status == 0 and not any(l.startswith("test script") for l in lines),
+           f"the application did not end after Don't Save (status {status})")
+
+
+def case_settings_restart(c):
+    for run in ("first", "second"):
+        status, lines = run_with_keys(c, "settings_restart.js")
+        expect_ok(status, lines)
+    for name in ("light", "dark"):
+        path = os.path.join(c.shots, name + ".png")
+        expect(os.path.getsize(path) > 10000, f"the screenshot {path} is missing or empty")
+    print("screenshots in " + c.shots)
+
+
+def case_editor_keys(c):
+    status, lines = run_with_keys(c, "editor_keys.js")
     expect_ok(status, lines)
 
 

@@ -35,16 +35,27 @@ test("at start: the page title, the title bar and the status line", async () => 
     assert.equal(await bar.locator(".titlebar-leading .brand").getAttribute("title"), "About TQ Orvane");
     assert.equal(await bar.locator(".brand .wordmark").getAttribute("aria-label"), "TQ Orvane");
     assert.equal(await bar.locator(".titlebar-rule").getAttribute("aria-hidden"), "true");
-    assert.deepEqual(await bar.locator(".file-actions > button").allTextContents(), ["Templates", "New", "Open", "Save"]);
+    assert.deepEqual((await bar.locator(".file-actions > button").allTextContents()).slice(-4), ["Templates", "New", "Open", "Save"]);
+    assert.equal(await bar.locator('.file-actions [role="group"][aria-label="Appearance"]').count(), 1);
+    assert.equal(await bar.locator('.file-actions [title="Color theme"]').count(), 1);
     assert.equal(await bar.locator(".file-actions .primary-btn").textContent(), "Open");
     const title = bar.locator(".doc-title");
     assert.equal(await title.getAttribute("title"), "Untitled.tqorvane");
     assert.equal(await title.locator(".doc-dirty").count(), 0);
-    // The window, top to bottom: title bar, workspace with the stage, status bar.
-    const order = await page.evaluate(() =>
-      [...document.querySelector(".app.orvane-app").children].map((el) => el.className).slice(0, 3),
+    // The window, top to bottom: title bar, toolbar, workspace (stencils, stage, side column), status bar.
+    const layout = await page.evaluate(() => {
+      const kids = (sel) => [...document.querySelector(sel).children].map((el) => el.className.split(" ")[0]);
+      return { app: kids(".app.orvane-app").slice(0, 4), workspace: kids(".orvane-workspace"), status: kids(".orvane-status") };
+    });
+    assert.deepEqual(layout, {
+      app: ["titlebar", "toolbar", "orvane-workspace", "statusbar"],
+      workspace: ["stencil-palette", "orvane-stage", "orvane-sidebar"],
+      status: ["page-tabs", "zoom-bar", "status-copy"],
+    });
+    assert.deepEqual(
+      await page.locator(".orvane-sidebar > *").evaluateAll((els) => els.map((el) => el.className.split(" ")[0])),
+      ["format-panel", "layer-list"],
     );
-    assert.deepEqual(order, ["titlebar", "orvane-workspace", "statusbar orvane-status"]);
 
     // An edit marks the document unsaved in the title bar.
     await menu(page, "view-grid");
@@ -129,7 +140,10 @@ test("New with unsaved changes asks: Cancel keeps the document, Don't Save repla
     await page.mouse.click(5, 400);
     assert.equal(await dialog.count(), 1);
 
-    await dialog.getByText("Cancel").click();
+    // Answered from the keyboard on the focused button: Space on Cancel.
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await focusAt(page), "dialog:Cancel");
+    await page.keyboard.press(" ");
     assert.equal(await dialog.count(), 0);
     let st = await editorState(page);
     assert.deepEqual([st.fileName, st.dirty, (await currentObjects(page)).length], ["Test.tqorvane", true, 0]);
@@ -145,6 +159,35 @@ test("New with unsaved changes asks: Cancel keeps the document, Don't Save repla
     assert.equal(await page.locator(".status-copy").textContent(), "Started Untitled.tqorvane");
     assert.equal(await page.locator(".doc-title.is-dirty").count(), 1, "a new document counts as unsaved at once");
     assert.equal(await page.evaluate(() => window.__tqTest.canUndo()), false);
+  } finally {
+    await close();
+  }
+});
+
+test("the View menu's appearance and palette items reach the root element, the controls and storage", async () => {
+  const { page, close } = await openEditor();
+  try {
+    const root = () =>
+      page.evaluate(() => {
+        const el = document.documentElement;
+        return [el.dataset.appearance, el.dataset.theme, el.dataset.palette, el.dataset.platform];
+      });
+    assert.deepEqual(await root(), ["system", "light", "velmora", "web"]);
+    await menu(page, "view-appearance-dark");
+    await menu(page, "view-palette-warm");
+    await page.waitForFunction(() => document.documentElement.dataset.palette === "warm");
+    assert.deepEqual(await root(), ["dark", "dark", "warm", "web"]);
+    assert.equal(await page.locator('[aria-label="Appearance"] [aria-pressed="true"]').textContent(), "Dark");
+    assert.equal(await page.locator('[title="Color theme"]').getAttribute("aria-label"), "Theme: Warm");
+    for (const id of ["view-palette-", "view-palette-Matrix", "view-palette-sepia", "view-theme-dark"]) await menu(page, id);
+    assert.deepEqual(await root(), ["dark", "dark", "warm", "web"]);
+    assert.deepEqual(
+      await page.evaluate(() => [localStorage.getItem("tqorvane.appearance"), localStorage.getItem("tqorvane.palette")]),
+      ["dark", "warm"],
+    );
+    await menu(page, "view-appearance-system");
+    await page.waitForFunction(() => document.documentElement.dataset.appearance === "system");
+    assert.deepEqual(await root(), ["system", "light", "warm", "web"]);
   } finally {
     await close();
   }

@@ -29,6 +29,9 @@ export async function freshPage(browser, { viewport, storage }) {
   return { page, context, errors };
 }
 
+/** A window whose stage, between the stencils and the side column and under the bars, is about 1200 by 800. */
+export const EDITOR_VIEWPORT = Object.freeze({ width: 1640, height: 940 });
+
 /** Storage of a user who has seen the first-run tips, so that they do not cover the editor at start. */
 export const TIPS_SEEN = Object.freeze({ "tqorvane.tips.seen": "1" });
 
@@ -38,7 +41,7 @@ export const TIPS_SEEN = Object.freeze({ "tqorvane.tips.seen": "1" });
  * `query` is appended to the page address; the test hook is on by default.
  * Returns { page, context, close }.
  */
-export async function openEditor({ query = "tqtest=1", viewport = { width: 1200, height: 800 }, storage = TIPS_SEEN } = {}) {
+export async function openEditor({ query = "tqtest=1", viewport = EDITOR_VIEWPORT, storage = TIPS_SEEN } = {}) {
   const ws = process.env.TQ_E2E_WS_ENDPOINT;
   const base = process.env.TQ_E2E_BASE_URL;
   if (!ws || !base) throw new Error("Run the end-to-end tests through tests/e2e/run.mjs (npm run test:e2e).");

@@ -92,6 +92,13 @@ const DOUBLE_PRESS_PX = 6;
 /** Grids with more lines than this are drawn as a pattern, so a huge page cannot flood the page with elements. */
 const MAX_GRID_LINES = 2000;
 
+/** True when Space goes to a focused button or to a dialog, which take it for themselves (pressing the button). */
+function pressesControl(e: KeyboardEvent): boolean {
+  const t = e.target;
+  if (!(t instanceof Element)) return false;
+  return t.tagName === "BUTTON" || t.closest('[role="dialog"], [role="alertdialog"]') !== null;
+}
+
 export function Canvas(props: CanvasProps): JSX.Element {
   const P = useRef(props);
   P.current = props;
@@ -121,7 +128,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
   // Space pans temporarily while it is held; the window listens so that focus anywhere counts.
   useEffect(() => {
     const down = (e: KeyboardEvent) => {
-      if (e.code !== "Space" || e.repeat || isTextInputTarget(e)) return;
+      if (e.code !== "Space" || e.repeat || isTextInputTarget(e) || pressesControl(e)) return;
       e.preventDefault();
       setSpace(true);
     };

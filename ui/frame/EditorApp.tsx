@@ -16,13 +16,15 @@ import { useWorkingState } from "../editor/workingState";
 import { makeDocumentFlows } from "../files/documentFlows";
 import type { DocumentFlows } from "../files/documentFlows";
 import { ContextMenu } from "./contextMenu";
-import { AboutDialog, PromptDialog, RecentFilesDialog, TipsDialog, tipsNotSeen } from "./dialogs";
+import { AppearanceToggle, PalettePicker, useAppearance, usePalette } from "./appearance";
+import { AboutDialog, PromptDialog, RecentFilesDialog, TemplateDialog, TipsDialog, tipsNotSeen } from "./dialogs";
 import { exportsNotWired } from "./frameActions";
 import type { FrameActions } from "./frameActions";
 import { handleMenuCommand } from "./menuCommands";
-import { isNativeHost, loadWindowClient } from "./native";
+import { isNativeHost } from "./native";
 import type { RecentFile } from "./native";
-import type { Appearance, PaletteId } from "./paletteIds";
+import { DrawingToolbar, FormatPanel, LayersPanel, PageTabs, StencilPalette, ZoomBar } from "./panels";
+import { SETTINGS_KEYS } from "./settings";
 import { handleShortcutKey } from "./shortcuts";
 import { START_STATUS, StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
@@ -39,18 +41,18 @@ export function EditorApp(): JSX.Element {
   const [recentFiles, setRecentFiles] = useState<RecentFile[]>([]);
   const [aboutOpen, setAboutOpen] = useState(false);
   const [, setAccountOpen] = useState(false);
-  const [, setTemplatesOpen] = useState(false);
+  const [templatesOpen, setTemplatesOpen] = useState(false);
   const [recentOpen, setRecentOpen] = useState(false);
   const [tipsOpen, setTipsOpen] = useState(tipsNotSeen);
-  const [, setAppearance] = useState<Appearance>("system");
-  const [, setPalette] = useState<PaletteId>("velmora");
 
   // The guard's Save is the in-place save of the flows, made just below.
   const flowsRef = useRef<DocumentFlows | null>(null);
   const saveInPlace = useCallback(() => flowsRef.current!.saveDiagram(false), []);
 
   // Start-up, in order (children first: the canvas's key listeners).
-  // The appearance and palette (applied, following the system scheme), then settings sync.
+  // The appearance and palette, applied and following the system scheme; then settings sync.
+  const { appearance, setAppearance } = useAppearance(SETTINGS_KEYS.appearance);
+  const { palette, setPalette } = usePalette(SETTINGS_KEYS.palette);
   // The unsaved-changes guard: mirrors the dirty flag, holds back the window's close and the shell's quit.
   const guard = useExitGuard({ dirty: state.dirty, name: state.fileName, save: saveInPlace });
 
@@ -84,20 +86,14 @@ export function EditorApp(): JSX.Element {
       setAppearance,
       setPalette,
     }),
-    [editor, flows],
+    [editor, flows, setAppearance, setPalette],
   );
 
   // The external-change watcher starts here, idle while there is no path.
 
   // The page title (which the desktop window's title follows) tracks the file name.
   useEffect(() => {
-    const title = windowTitle(state.fileName);
-    document.title = title;
-    if (isNativeHost()) {
-      loadWindowClient()
-        .then((client) => client.currentWindow().setTitle(title))
-        .catch(() => {});
-    }
+    document.title = windowTitle(state.fileName);
   }, [state.fileName]);
 
   // The zoom is stored by the working state. Then, in the desktop host: recent
@@ -117,6 +113,8 @@ export function EditorApp(): JSX.Element {
 
   useEffect(() => installTestHook(get, editor, handle.history, onMenu), [editor, get, handle.history, onMenu]);
 
+  const selectedObjects = handle.selectedObjects;
+  const selectedShapeCount = selectedObjects.filter((o) => o.type === "shape").length;
   const editingShape: Shape | null = state.editingId === null ? null : (shapeIndex(page).get(state.editingId) ?? null);
 
   const onText = useCallback(
@@ -145,11 +143,28 @@ export function EditorApp(): JSX.Element {
         onNew={() => void flows.newDiagram()}
         onOpen={() => void flows.openDiagram()}
         onSave={() => void flows.saveDiagram(false)}
+        controls={
+          <>
+            {/* The shared-folder activity indicator goes first. */}
+            <AppearanceToggle value={appearance} onChange={setAppearance} />
+            <PalettePicker value={palette} onChange={setPalette} />
+          </>
+        }
       />
       {/* The change banner of the external-change watcher goes here. */}
-      {/* The drawing toolbar goes here. */}
+      <DrawingToolbar
+        tool={state.tool}
+        shapeKind={state.shapeKind}
+        connectorKind={state.connectorKind}
+        onTool={editor.chooseTool}
+        onShapeKind={editor.setShapeKind}
+        onConnectorKind={editor.setConnectorKind}
+        onLayout={editor.runLayout}
+        onAlign={editor.alignSelection}
+        canAlign={selectedShapeCount >= 2}
+      />
       <main className="orvane-workspace">
-        {/* The stencil palette goes here. */}
+        <StencilPalette activeId={state.activeStencilId} onPick={editor.pickStencil} />
         <div
           className="orvane-stage"
           onContextMenu={(e) => {
@@ -176,15 +191,38 @@ export function EditorApp(): JSX.Element {
             <ShapeTextEditor key={editingShape.id} shape={editingShape} zoom={state.zoom} pan={state.pan} onText={onText} onClose={endEditing} />
           )}
         </div>
-        {/* The side column (format panel over layers panel) goes here. */}
+        <aside className="orvane-sidebar">
+          <FormatPanel selected={selectedObjects} onChange={editor.applyFormat} />
+          <LayersPanel layers={page.layers} onChange={editor.changeLayers} onAdd={editor.addLayer} />
+        </aside>
       </main>
-      <StatusBar status={status}>{/* The page tabs and the zoom bar go here. */}</StatusBar>
+      <StatusBar status={status}>
+        <PageTabs
+          pages={state.document.pages}
+          currentId={page.id}
+          onSelect={editor.switchPage}
+          onAdd={editor.addPage}
+          onRename={editor.renamePage}
+          onDelete={editor.deletePage}
+        />
+        <ZoomBar zoom={state.zoom} onZoom={editor.setZoom} onFit={editor.zoomToFit} />
+      </StatusBar>
 
       {/* Overlays, in stack order; the unsaved-changes question lies above all of them. */}
       {guard.dialog}
       {aboutOpen && <AboutDialog onClose={closeAbout} />}
       {/* The account dialog goes here (accountOpen). */}
-      {/* The template dialog goes here (templatesOpen; a choice runs flows.startFromTemplate). */}
+      {templatesOpen && (
+        <TemplateDialog
+          onChoose={(template) => {
+            // The dialog stays open when the unsaved-changes question was cancelled.
+            void flows.startFromTemplate(template).then((loaded) => {
+              if (loaded) setTemplatesOpen(false);
+            });
+          }}
+          onDismiss={() => setTemplatesOpen(false)}
+        />
+      )}
       {recentOpen && (
         <RecentFilesDialog
           files={recentFiles}

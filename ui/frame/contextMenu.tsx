@@ -5,7 +5,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { placeContextMenu } from "./popoverPlacement";
-import "../assets/dialogs.css";
+import "../assets/orvane.css";
 
 /**
  * One entry of a context menu: a command, a separator line, or an entry that

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createExitGuard, documentDisplayName, unsavedQuestion } from "./exitGuard";
 import type { GuardInputs, PendingQuestion, UnsavedAnswer } from "./exitGuard";
+import { loadEventClient, loadWindowClient } from "./native";
 import type { HostEvent } from "./native";
 
 // The event client is loaded on first use; on a busy machine that import alone
@@ -185,6 +186,8 @@ describe("the shell's side", () => {
     const host = installHost();
     const g = guardWith();
     g.guard.start()();
+    // Both clients loaded: the subscriptions have completed, and were released.
+    await Promise.all([loadEventClient(), loadWindowClient()]);
     await settle();
     await settle();
     expect(host.listening()).toEqual([]);

@@ -4,7 +4,7 @@
 // FrameActions per page; menuCommands.ts and shortcuts.ts route to it.
 import type { Editor } from "../editor/workingState";
 import type { DocumentFlows } from "../files/documentFlows";
-import type { Appearance, PaletteId } from "./paletteIds";
+import type { Appearance, PaletteId } from "./appearance";
 
 export type ExportFormat = "png" | "svg" | "pdf";
 

@@ -1,8 +1,9 @@
-// The page's boot: marks the root element as this application's, then mounts the frame.
+// The page's boot: marks the root element as this application's and applies
+// the platform, the stored appearance and the stored palette, then mounts the frame.
 import { createRoot } from "react-dom/client";
 import { EditorApp } from "./EditorApp";
-import "../assets/editor.css";
-import "../assets/frame.css";
+import { bootPage } from "./appearance/bootPage";
+import "../assets/orvane.css";
 
-document.documentElement.setAttribute("data-app", "tqorvane");
+bootPage();
 createRoot(document.getElementById("root")!).render(<EditorApp />);

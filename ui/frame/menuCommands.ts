@@ -4,7 +4,7 @@
 // is listed here, and the standard items (Cut, Copy, Paste, Select All,
 // Minimize, Zoom, Close) that the web view and the shell handle, never arrive.
 import type { FrameActions } from "./frameActions";
-import { isPaletteId } from "./paletteIds";
+import { isPaletteId } from "./appearance";
 
 type Run = (a: FrameActions) => void;
 

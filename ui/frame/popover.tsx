@@ -5,7 +5,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { placePopover, type PopoverAlign } from "./popoverPlacement";
-import "../assets/dialogs.css";
+import "../assets/orvane.css";
 
 export interface PopoverProps {
   open: boolean;

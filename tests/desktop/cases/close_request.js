@@ -1,5 +1,6 @@
 // A page that listens to the close request holds the close and ends the
 // window itself.
+await test.blankPage();
 const host = window.__TQ_HOST__;
 let requests = 0;
 await host.listen("hostkit://close-requested", () => { requests++; });

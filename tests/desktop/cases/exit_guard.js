@@ -1,4 +1,5 @@
 // A dirty document holds back closing and exiting until the page permits it.
+await test.blankPage();
 const host = window.__TQ_HOST__;
 let held = 0;
 const waitHeld = async (n) => {

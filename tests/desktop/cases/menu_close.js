@@ -1,5 +1,6 @@
 // File > Close, Window > Close and Ctrl+W ask the window to close the way its
 // close button does: the page that listens to the close request holds it.
+await test.blankPage();
 const host = window.__TQ_HOST__;
 let requests = 0;
 const events = [];

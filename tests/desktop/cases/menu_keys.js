@@ -1,84 +1,35 @@
-// Real key presses: a key the page leaves alone chooses the menu item that
-// carries it; a key the page consumes acts in the page only; Backspace in a
-// focused text field edits the text and deletes no shape.
+// Real key presses in a page without the editor: every accelerator of the menu
+// chooses its item when the page leaves the key alone, and none does when the
+// page's listener consumes the key.
+await test.blankPage();
 const host = window.__TQ_HOST__;
-if (!location.search.includes("tqtest")) {
-  // The editor's test hook comes with this query; the script runs again in the reloaded page.
-  location.replace(location.pathname + "?tqtest=1");
-  await new Promise(() => {});
-}
-for (let i = 0; i < 100 && !window.__tqTest; i++) await test.sleep(50);
-const hook = window.__tqTest;
-if (!hook) return "the editor's test hook is missing";
 const events = [];
 await host.listen("app-menu", (e) => events.push(e.payload));
-
-const shape = (id, x) => ({
-  type: "shape", id, kind: "rect", x, y: 100, w: 140, h: 64, rotation: 0, text: "",
-  style: { fill: "#eef3fb", stroke: "#16397a", strokeWidth: 1.75, fontFamily: "system-ui", fontSize: 13,
-           fontWeight: 500, fontStyle: "normal", color: "#12233f", align: "center" },
+let consume = false;
+window.addEventListener("keydown", (e) => {
+  if (consume && (e.ctrlKey || e.metaKey)) e.preventDefault();
 });
-hook.load({
-  format: "tqorvane", version: 1, appVersion: "0.1.4", currentPageId: "p_k",
-  pages: [{ id: "p_k", name: "Page 1", width: 1600, height: 1100, background: "#f7f4ee",
-            grid: { size: 16, visible: true, snap: true }, guides: true,
-            layers: [{ id: "l_k", name: "Layer 1", visible: true, locked: false,
-                       objects: [shape("s_a", 100), shape("s_b", 400)] }] }],
-});
-const objects = () => {
-  const doc = hook.state().document;
-  return doc.pages[0].layers.flatMap((l) => l.objects).map((o) => o.id);
-};
-// Sends keys through the X server and waits until `until` holds or a second has passed.
+const KEYS = [
+  ["ctrl+n", "file-new"], ["ctrl+o", "file-open"], ["ctrl+s", "file-save"], ["ctrl+shift+s", "file-save-as"],
+  ["ctrl+p", "file-print"], ["ctrl+z", "edit-undo"], ["ctrl+shift+z", "edit-redo"], ["ctrl+d", "edit-duplicate"],
+  ["ctrl+plus", "view-zoom-in"], ["ctrl+minus", "view-zoom-out"], ["ctrl+0", "view-zoom-0"], ["ctrl+1", "view-zoom-fit"],
+  ["ctrl+shift+bracketright", "arrange-front"], ["ctrl+shift+bracketleft", "arrange-back"],
+  ["ctrl+g", "arrange-group"], ["ctrl+shift+g", "arrange-ungroup"], ["ctrl+b", "format-bold"], ["ctrl+i", "format-italic"],
+];
 const press = async (keys, until = () => false) => {
   test.print("KEYS " + keys);
   for (let i = 0; i < 100 && !until(); i++) await test.sleep(20);
-  await test.sleep(400);
+  await test.sleep(300);
 };
 document.activeElement?.blur();
-
-// Keys that the page leaves alone reach the menu's accelerators.
-const passing = [
-  ["ctrl+p", "file-print"], ["ctrl+b", "format-bold"], ["ctrl+i", "format-italic"],
-  ["ctrl+plus", "view-zoom-in"], ["ctrl+minus", "view-zoom-out"], ["ctrl+0", "view-zoom-0"],
-  ["ctrl+1", "view-zoom-fit"], ["ctrl+shift+bracketright", "arrange-front"],
-  ["ctrl+shift+bracketleft", "arrange-back"],
-];
-for (const [keys, id] of passing) {
+for (const [keys, id] of KEYS) {
   const before = events.length;
   await press(keys, () => events.length > before);
   if (JSON.stringify(events.slice(before)) !== JSON.stringify([id])) {
     return keys + " sent " + JSON.stringify(events.slice(before)) + ", expected " + id;
   }
 }
-
-// Keys that the page consumes act there and never reach the menu.
-await press("ctrl+a", () => hook.state().selection.length === 2);
-if (hook.state().selection.length !== 2) return "Ctrl+A selected " + JSON.stringify(hook.state().selection);
-await press("ctrl+d", () => objects().length === 4);
-if (objects().length !== 4) return "Ctrl+D left " + JSON.stringify(objects());
-await press("ctrl+z", () => objects().length === 2);
-if (objects().length !== 2) return "Ctrl+Z left " + JSON.stringify(objects());
-await press("ctrl+shift+z", () => objects().length === 4);
-if (objects().length !== 4) return "Ctrl+Shift+Z left " + JSON.stringify(objects());
-await press("ctrl+z", () => objects().length === 2);
-await press("ctrl+g ctrl+shift+g");
-const consumed = events.slice(passing.length);
-if (consumed.length !== 0) return "keys the page consumed also reached the menu: " + JSON.stringify(consumed);
-
-// Backspace in a focused text field edits the text; the selected shapes stay.
-await press("ctrl+a", () => hook.state().selection.length === 2);
-document.body.insertAdjacentHTML("beforeend", '<input id="field" value="abc">');
-const field = document.getElementById("field");
-field.focus();
-field.setSelectionRange(3, 3);
-await press("BackSpace", () => field.value === "ab");
-if (field.value !== "ab") return "Backspace in the field gave " + JSON.stringify(field.value);
-if (objects().length !== 2) return "Backspace in a text field deleted shapes: " + JSON.stringify(objects());
-// Outside text fields Backspace deletes the selection, in the page and not through the menu.
-field.blur();
-if (hook.state().selection.length !== 2) return "the selection was lost: " + JSON.stringify(hook.state().selection);
-await press("BackSpace", () => objects().length === 0);
-if (objects().length !== 0) return "Backspace outside text fields left " + JSON.stringify(objects());
-if (events.length !== passing.length) return "unexpected menu events " + JSON.stringify(events.slice(passing.length));
+consume = true;
+await press(KEYS.map(([keys]) => keys).join(" "));
+if (events.length !== KEYS.length) return "consumed keys reached the menu: " + JSON.stringify(events.slice(KEYS.length));
 return "ok";

@@ -1,6 +1,7 @@
 // The menu bar as GTK shows it matches the table; every application item,
 // chosen from the menu, reaches the page as its identifier and nothing else;
 // the standard editing items act on the focused text field and send nothing.
+await test.blankPage();
 const host = window.__TQ_HOST__;
 const S = "separator";
 const TABLE = [

@@ -40,7 +40,9 @@ TEST(AppMenuTree, IdentifiersAreUniqueLowerCaseWithHyphensAndAcceleratorsParse) 
       EXPECT_TRUE(seen.insert(e.id).second) << "twice: " << e.id;
       EXPECT_EQ(e.label.find("..."), std::string::npos) << e.label;
       EXPECT_TRUE(e.enabled) << e.id;
-      if (!e.accelerator.empty()) EXPECT_NE(hostkit::accelerator_to_gtk(e.accelerator), "") << e.accelerator;
+      if (!e.accelerator.empty()) {
+        EXPECT_NE(hostkit::accelerator_to_gtk(e.accelerator), "") << e.accelerator;
+      }
     }
   }
   EXPECT_EQ(seen.size(), 61u);

@@ -4,7 +4,7 @@
 // shown and keeps Tab inside itself (see modalFocus).
 
 import { useRef, type ReactNode } from "react";
-import "../../assets/dialogs.css";
+import "../../assets/orvane.css";
 import { useModalFocus } from "./modalFocus";
 
 export interface DialogShellProps {

@@ -1,0 +1,79 @@
+// Real key presses in the editor: keys that the page consumes act there and
+// never reach the menu; a key it leaves alone goes through the menu item and
+// comes back to the frame as its identifier; Backspace in a focused text field
+// edits the text and deletes no shape.
+const host = window.__TQ_HOST__;
+if (!location.search.includes("tqtest")) {
+  // The editor's test hook comes with this query; the first-run tips stay closed.
+  localStorage.setItem("tqorvane.tips.seen", "1");
+  location.replace(location.pathname + "?tqtest=1");
+  await new Promise(() => {});
+}
+for (let i = 0; i < 200 && !window.__tqTest; i++) await test.sleep(50);
+const hook = window.__tqTest;
+if (!hook) return "the editor's test hook is missing";
+const events = [];
+await host.listen("app-menu", (e) => events.push(e.payload));
+// The frame carries out menu choices once it listens to them.
+await test.untilListening("app-menu");
+
+const shape = (id, x) => ({
+  type: "shape", id, kind: "rect", x, y: 100, w: 140, h: 64, rotation: 0, text: "",
+  style: { fill: "#eef3fb", stroke: "#16397a", strokeWidth: 1.75, fontFamily: "system-ui", fontSize: 13,
+           fontWeight: 500, fontStyle: "normal", color: "#12233f", align: "center" },
+});
+hook.load({
+  format: "tqorvane", version: 1, appVersion: "0.1.4", currentPageId: "p_k",
+  pages: [{ id: "p_k", name: "Page 1", width: 1600, height: 1100, background: "#f7f4ee",
+            grid: { size: 16, visible: true, snap: true }, guides: true,
+            layers: [{ id: "l_k", name: "Layer 1", visible: true, locked: false,
+                       objects: [shape("s_a", 100), shape("s_b", 400)] }] }],
+});
+const objects = () => hook.state().document.pages[0].layers.flatMap((l) => l.objects).map((o) => o.id);
+const press = async (keys, until = () => false) => {
+  test.print("KEYS " + keys);
+  for (let i = 0; i < 100 && !until(); i++) await test.sleep(20);
+  await test.sleep(300);
+};
+document.activeElement?.blur();
+
+// The native window carries the page's title.
+const title = "Test.tqorvane \u2014 TQ Orvane";
+for (let i = 0; i < 100 && (await test.windowTitle()) !== title; i++) await test.sleep(20);
+if ((await test.windowTitle()) !== title) return "window title " + JSON.stringify(await test.windowTitle());
+
+// Keys the page consumes.
+await press("ctrl+a", () => hook.state().selection.length === 2);
+if (hook.state().selection.length !== 2) return "Ctrl+A selected " + JSON.stringify(hook.state().selection);
+await press("ctrl+d", () => objects().length === 4);
+if (objects().length !== 4) return "Ctrl+D left " + JSON.stringify(objects());
+await press("ctrl+z", () => objects().length === 2);
+if (objects().length !== 2) return "Ctrl+Z left " + JSON.stringify(objects());
+await press("ctrl+shift+z", () => objects().length === 4);
+if (objects().length !== 4) return "Ctrl+Shift+Z left " + JSON.stringify(objects());
+await press("ctrl+z", () => objects().length === 2);
+await press("ctrl+g ctrl+shift+g");
+if (events.length !== 0) return "keys the page consumed also reached the menu: " + JSON.stringify(events);
+
+// A key the page leaves alone: Ctrl+Plus chooses View > Zoom In, which the frame carries out.
+const zoom = hook.state().zoom;
+await press("ctrl+plus", () => hook.state().zoom > zoom);
+if (JSON.stringify(events) !== '["view-zoom-in"]') return "Ctrl+Plus sent " + JSON.stringify(events);
+if (!(hook.state().zoom > zoom)) return "the zoom stayed " + hook.state().zoom;
+
+// Backspace in a focused text field edits the text; the selected shapes stay.
+await press("ctrl+a", () => hook.state().selection.length === 2);
+document.body.insertAdjacentHTML("beforeend", '<input id="field" value="abc">');
+const field = document.getElementById("field");
+field.focus();
+field.setSelectionRange(3, 3);
+await press("BackSpace", () => field.value === "ab");
+if (field.value !== "ab") return "Backspace in the field gave " + JSON.stringify(field.value);
+if (objects().length !== 2) return "Backspace in a text field deleted shapes: " + JSON.stringify(objects());
+// Outside text fields Backspace deletes the selection, in the page and not through the menu.
+field.remove();
+if (hook.state().selection.length !== 2) return "the selection was lost: " + JSON.stringify(hook.state().selection);
+await press("BackSpace", () => objects().length === 0);
+if (objects().length !== 0) return "Backspace outside text fields left " + JSON.stringify(objects());
+if (events.length !== 1) return "unexpected menu events " + JSON.stringify(events);
+return "ok";

@@ -1,0 +1,44 @@
+// The page bar of the status bar: one tab per page, "+ Page" and, with more
+// than one page, "Delete page" for the current page.
+import type { JSX } from "react";
+import type { Page } from "../../model/document";
+
+export interface PageTabsProps {
+  pages: readonly Page[];
+  currentId: string;
+  onSelect: (id: string) => void;
+  onAdd: () => void;
+  onRename: (id: string) => void;
+  onDelete: (id: string) => void;
+}
+
+export function PageTabs({ pages, currentId, onSelect, onAdd, onRename, onDelete }: PageTabsProps): JSX.Element {
+  return (
+    <div className="page-tabs" role="tablist" aria-label="Pages">
+      {pages.map((p) => {
+        const current = p.id === currentId;
+        return (
+          <button
+            key={p.id}
+            type="button"
+            role="tab"
+            aria-selected={current}
+            className={current ? "page-tab is-active" : "page-tab"}
+            onClick={() => onSelect(p.id)}
+            onDoubleClick={() => onRename(p.id)}
+          >
+            {p.name}
+          </button>
+        );
+      })}
+      <button type="button" className="tool-btn" title="Add page" onClick={() => onAdd()}>
+        + Page
+      </button>
+      {pages.length > 1 && (
+        <button type="button" className="tool-btn" title="Delete this page" onClick={() => onDelete(currentId)}>
+          Delete page
+        </button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,7 @@
+export { DrawingToolbar, type DrawingToolbarProps } from "./DrawingToolbar";
+export { FormatPanel, type FormatPanelProps } from "./FormatPanel";
+export { LayersPanel, type LayersPanelProps } from "./LayersPanel";
+export { PageTabs, type PageTabsProps } from "./PageTabs";
+export { StencilPalette, type StencilPaletteProps } from "./StencilPalette";
+export { ZoomBar, type ZoomBarProps, zoomPercent } from "./ZoomBar";
+export { FILL_SWATCHES, LINE_SWATCHES, STENCIL_GROUPS, STENCILS, TOOLBAR_SHAPES, type Stencil, type ToolbarShape } from "./catalogue";
