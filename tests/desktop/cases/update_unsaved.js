@@ -1,7 +1,6 @@
 // With unsaved changes the question comes after the installation and before
 // the restart; Cancel keeps the application running with the prompt open,
 // and "Install update" can be pressed again.
-const host = window.__TQ_HOST__;
 const prompt = () =>
   [...document.querySelectorAll('[role="dialog"]')].find((d) => d.querySelector("h2")?.textContent === "Update available");
 const question = () =>
@@ -18,12 +17,10 @@ const waitFor = async (fn, ms = 20000) => {
 
 const dialog = await waitFor(prompt);
 if (!dialog) return "the update prompt did not appear";
-// An edit through the native menu's Insert > Page leaves unsaved changes.
-let dirty = null;
-for (let i = 0; i < 20 && !dirty; i++) {
-  await host.emit("app-menu", "insert-page");
-  dirty = await waitFor(() => document.querySelector(".doc-title.is-dirty"), 500);
-}
+// A real edit: Insert > Page from the native menu leaves unsaved changes.
+await test.untilListening("app-menu");
+await test.chooseMenu("Insert", "Page");
+const dirty = await waitFor(() => document.querySelector(".doc-title.is-dirty"));
 if (!dirty) return "the document did not get unsaved changes";
 
 if (question()) return "a question is shown before the installation";
