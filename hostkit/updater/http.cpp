@@ -2,8 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace hostkit::updater {
 
@@ -14,8 +19,44 @@ struct CurlDeleter {
 };
 using Curl = std::unique_ptr<CURL, CurlDeleter>;
 
+// Transfers still running when the process ends would use the TLS library
+// while its exit handler tears it down: at exit they are told to stop and are
+// awaited for a moment.
+std::atomic<bool> g_stopping{false};
+std::mutex g_active_mutex;
+std::condition_variable g_active_done;
+int g_active = 0;
+
+void stop_transfers_at_exit() {
+  g_stopping = true;
+  std::unique_lock lock(g_active_mutex);
+  g_active_done.wait_for(lock, std::chrono::seconds(3), [] { return g_active == 0; });
+}
+
+// Counts a transfer as running for its lifetime.
+struct ActiveTransfer {
+  ActiveTransfer() {
+    std::lock_guard lock(g_active_mutex);
+    ++g_active;
+  }
+  ~ActiveTransfer() {
+    std::lock_guard lock(g_active_mutex);
+    --g_active;
+    g_active_done.notify_all();
+  }
+};
+
+int keep_going(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_stopping ? 1 : 0; }
+
+bool start_library() {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return false;
+  // Registered after the TLS library's own exit handler, so it runs before it.
+  std::atexit(stop_transfers_at_exit);
+  return true;
+}
+
 Curl make_request(const std::string& url, const HttpSettings& settings, char* error_buffer) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  static const bool initialised = start_library();
   if (!initialised) return nullptr;
   Curl curl(curl_easy_init());
   if (!curl) return nullptr;
@@ -34,6 +75,8 @@ Curl make_request(const std::string& url, const HttpSettings& settings, char* er
   // instead of waiting for ever.
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, keep_going);
   if (!settings.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, settings.ca_file.c_str());
   return curl;
 }
@@ -92,6 +135,7 @@ size_t write_file(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 std::string fetch_text(const std::string& url, const HttpSettings& settings, std::size_t limit, std::string* body) {
+  ActiveTransfer active;  // declared first: it ends after the handle is gone
   char error_buffer[CURL_ERROR_SIZE] = {0};
   Curl curl = make_request(url, settings, error_buffer);
   if (!curl) return "the HTTP client could not start";
@@ -107,6 +151,7 @@ std::string fetch_text(const std::string& url, const HttpSettings& settings, std
 
 std::string download_file(const std::string& url, const HttpSettings& settings, const std::string& path,
                           const DownloadObserver& observer) {
+  ActiveTransfer active;  // declared first: it ends after the handle is gone
   char error_buffer[CURL_ERROR_SIZE] = {0};
   Curl curl = make_request(url, settings, error_buffer);
   if (!curl) return "the HTTP client could not start";
