@@ -9,10 +9,10 @@ packages=(
   cmake g++ ninja-build pkg-config make libwebkit2gtk-4.1-dev nlohmann-json3-dev libsecret-1-dev
   libcurl4-openssl-dev libsodium-dev libarchive-dev libbrotli-dev libgtest-dev libgmock-dev
   # run and test: a virtual display, a session bus with a keyring, the WebDriver for the window,
-  # key presses, screenshots, the browser for the plain web page, zip checks; for the updater's
-  # tests a loopback HTTPS server with its own test authority and the minisign tool to sign packages
+  # key presses, screenshots, the browser for the plain web page, zip checks, XML and PDF checks;
+  # for the updater's tests a loopback HTTPS server with its own test authority and the minisign tool
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver xdotool imagemagick
-  chromium unzip ca-certificates python3 openssl minisign
+  chromium unzip ca-certificates libxml2-utils poppler-utils qpdf python3 openssl minisign
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
@@ -24,9 +24,8 @@ if ((${#missing[@]})); then
   echo "Installing system packages: ${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
-    "${missing[@]}"
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # npm packages, from the lock file, whenever it changed since the last install.

@@ -35,6 +35,7 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   std::optional<PermissionTable> permissions;
   std::map<std::string, OpHandler> ops;
   InvokeHandler invoke_handler;
+  std::set<std::string> command_names;  // empty: the handler decides
   MenuEventHandler menu_handler;
   RunEventHandler run_handler;
   unsigned pages_lost = 0;  // pages whose web process died, so that stale answers are told apart
@@ -70,6 +71,15 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   void on_window_destroyed(WindowRec* rec);
 
   void handle_message(WindowRec* rec, JSCValue* message, WebKitScriptMessageReply* reply);
+  // Whether a command or operation of that name exists.
+  bool knows(const std::string& name) const;
+  // Runs an application command for a window's page and hands its answer to
+  // `deliver` on the main thread, at once or after its work ran on a worker.
+  // `prepare` runs where the answer was made (for instance on the worker),
+  // before delivery. Nothing the handler throws gets past this.
+  void run_command(const InvokeRequest& request, std::function<void(InvokeAnswer&)> prepare,
+                   std::function<void(InvokeAnswer)> deliver);
+  void handle_scheme_call(WebKitURISchemeRequest* request);
   void run_test_script(WindowRec* rec);
 
   GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* accel, WindowRec* rec);
@@ -84,9 +94,15 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* ctx, bool ok, c
 
 std::string json_text(const nlohmann::json& value);
 
-// Runs a command's blocking work on a worker thread and answers the bridge
-// message with its result on the main thread.
-void answer_in_background(std::function<InvokeAnswer()> work, WebKitScriptMessageReply* reply, JSCContext* ctx);
+// Runs a command's blocking work on a worker thread and hands its answer to
+// `deliver` on the main thread.
+void answer_in_background(std::function<InvokeAnswer()> work, std::function<void(InvokeAnswer)> deliver);
+
+// The answer for whatever a command or operation threw.
+std::string thrown_text(std::exception_ptr thrown);
+
+// Whether a path of the private scheme is the one for command calls.
+bool is_scheme_call(const std::string& path);
 
 // Serves an embedded page asset through the private URL scheme; `app` is the AppImpl.
 void serve_asset(WebKitURISchemeRequest* request, gpointer app);

@@ -12,17 +12,13 @@ constexpr int worker_threads = 4;
 
 struct Job {
   std::function<InvokeAnswer()> work;
-  WebKitScriptMessageReply* reply;
-  JSCContext* ctx;
+  std::function<void(InvokeAnswer)> deliver;
   InvokeAnswer answer;
 };
 
 gboolean deliver(gpointer data) {
-  auto* job = static_cast<Job*>(data);
-  answer_message(job->reply, job->ctx, job->answer.ok, job->answer.text);
-  webkit_script_message_reply_unref(job->reply);
-  g_object_unref(job->ctx);
-  delete job;
+  std::unique_ptr<Job> job(static_cast<Job*>(data));
+  job->deliver(std::move(job->answer));
   return G_SOURCE_REMOVE;
 }
 
@@ -31,10 +27,8 @@ void run_job(gpointer data, gpointer) {
   try {
     job->answer = job->work();
     if (job->answer.background) job->answer = InvokeAnswer::error("a background command answered with more work");
-  } catch (const std::exception& e) {
-    job->answer = InvokeAnswer::error(std::string("the command failed: ") + e.what());
   } catch (...) {
-    job->answer = InvokeAnswer::error("the command failed");
+    job->answer = InvokeAnswer::error(thrown_text(std::current_exception()));
   }
   job->work = nullptr;
   g_main_context_invoke(nullptr, deliver, job);
@@ -47,9 +41,18 @@ GThreadPool* pool() {
 
 }  // namespace
 
-void answer_in_background(std::function<InvokeAnswer()> work, WebKitScriptMessageReply* reply, JSCContext* ctx) {
-  auto* job = new Job{std::move(work), webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(ctx)), {}};
-  g_thread_pool_push(pool(), job, nullptr);
+std::string thrown_text(std::exception_ptr thrown) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::exception& e) {
+    return std::string("the command failed: ") + e.what();
+  } catch (...) {
+    return "the command failed";
+  }
+}
+
+void answer_in_background(std::function<InvokeAnswer()> work, std::function<void(InvokeAnswer)> deliver) {
+  g_thread_pool_push(pool(), new Job{std::move(work), std::move(deliver), {}}, nullptr);
 }
 
 }  // namespace hostkit

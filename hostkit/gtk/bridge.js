@@ -49,6 +49,59 @@
     );
   }
 
+  function bytesOf(value) {
+    return value instanceof ArrayBuffer ? new Uint8Array(value)
+      : new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+  }
+
+  // Calls a command over the private scheme, for bytes: one Uint8Array or
+  // ArrayBuffer among the arguments travels as the request's body, and bytes
+  // that the command answers arrive as a Uint8Array. Resolves with the value;
+  // rejects with the error text itself, like invoke.
+  function invokeBinary(name, args) {
+    var message = { cmd: String(name), args: {} };
+    var body = null;
+    if (args && typeof args === "object" && !isBytes(args)) {
+      Object.keys(args).forEach(function (key) {
+        if (body === null && isBytes(args[key])) {
+          body = bytesOf(args[key]);
+          message.body = key;
+        } else {
+          message.args[key] = args[key];
+        }
+      });
+    } else if (args !== undefined) {
+      message.args = args;
+    }
+    var query;
+    try {
+      query = encodeURIComponent(JSON.stringify(message));
+    } catch (e) {
+      return Promise.reject(errorText(e));
+    }
+    var init = { method: "POST", cache: "no-store" };
+    if (body !== null) init.body = body;
+    return fetch("/__hostkit__/invoke?" + query, init).then(
+      function (response) {
+        var type = response.headers.get("Content-Type") || "";
+        if (!response.ok) {
+          return response.text().then(function (text) {
+            throw text;
+          });
+        }
+        if (type.indexOf("application/octet-stream") === 0) {
+          return response.arrayBuffer().then(function (buffer) {
+            return new Uint8Array(buffer);
+          });
+        }
+        return response.text().then(JSON.parse);
+      },
+      function (e) {
+        throw errorText(e);
+      }
+    );
+  }
+
   function dispatch(event, payload) {
     var handlers = listeners.get(event);
     if (!handlers) return;
@@ -96,7 +149,7 @@
     return invoke("plugin:event|emit", { event: String(event), payload: payload === undefined ? null : payload });
   }
 
-  var host = Object.freeze({ invoke: invoke, listen: listen, emit: emit, __dispatch: dispatch });
+  var host = Object.freeze({ invoke: invoke, invokeBinary: invokeBinary, listen: listen, emit: emit, __dispatch: dispatch });
   var all = ["__HOSTKIT__"].concat(names);
   for (var i = 0; i < all.length; i++) {
     Object.defineProperty(window, all[i], { value: host, enumerable: false, writable: false, configurable: false });

@@ -1,6 +1,7 @@
 // Messages from the page's bridge: framework operations and application commands.
 
 #include "app_impl.h"
+#include "bridge_message.h"
 
 namespace hostkit {
 
@@ -62,71 +63,109 @@ class BridgeCall : public OpCall {
   JSCContext* ctx_;
 };
 
+
+// The reply to one bridge message, answered exactly once: by the command, or
+// when it is dropped unanswered.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* ctx)
+      : reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
+  ~PendingReply() {
+    send(false, "the command ended without an answer");
+    g_object_unref(ctx_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  // Leaves the answer to someone else.
+  void hand_over() {
+    if (reply_) webkit_script_message_reply_unref(reply_);
+    reply_ = nullptr;
+  }
+  void send(bool ok, const std::string& text) {
+    if (!reply_) return;
+    answer_message(reply_, ctx_, ok, text);
+    webkit_script_message_reply_unref(reply_);
+    reply_ = nullptr;
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* ctx_;
+};
+
 }  // namespace
+
+bool AppImpl::knows(const std::string& name) const {
+  if (name.rfind("plugin:", 0) == 0) return ops.count(name) != 0 && registry.is_command(name);
+  return command_names.empty() || command_names.count(name) != 0;
+}
+
+void AppImpl::run_command(const InvokeRequest& request, std::function<void(InvokeAnswer&)> prepare,
+                          std::function<void(InvokeAnswer)> deliver) {
+  std::optional<InvokeAnswer> answer;
+  try {
+    if (invoke_handler) answer = invoke_handler(request);
+    if (!answer) answer = InvokeAnswer::error(command_not_found(request.name));
+    if (answer->background) {
+      auto work = [work = std::move(answer->background), prepare] {
+        InvokeAnswer done = work();
+        if (prepare) prepare(done);
+        return done;
+      };
+      answer_in_background(std::move(work), std::move(deliver));
+      return;
+    }
+    if (prepare) prepare(*answer);
+  } catch (...) {
+    answer = InvokeAnswer::error(thrown_text(std::current_exception()));
+  }
+  deliver(std::move(*answer));
+}
 
 void AppImpl::handle_message(WindowRec* rec, JSCValue* message, WebKitScriptMessageReply* reply) {
   JSCContext* ctx = jsc_value_get_context(message);
-  if (!jsc_value_is_string(message)) {
-    answer_message(reply, ctx, false, "malformed bridge message");
-    return;
+  auto pending = std::make_shared<PendingReply>(reply, ctx);
+  if (!jsc_value_is_string(message)) return pending->send(false, "malformed bridge message");
+  std::string text;
+  if (char* raw = jsc_value_to_string(message)) {
+    text = raw;
+    g_free(raw);
   }
-  char* raw = jsc_value_to_string(message);
-  nlohmann::json msg = nlohmann::json::parse(raw, nullptr, false);
-  g_free(raw);
-  if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-    answer_message(reply, ctx, false, "malformed bridge message");
-    return;
-  }
-  std::string name = msg["cmd"].get<std::string>();
+  auto read = read_bridge_message(std::move(text), [this](const std::string& name) { return knows(name); });
+  if (auto* refusal = std::get_if<BridgeRefusal>(&read)) return pending->send(false, refusal->text);
+  BridgeMessage& msg = std::get<BridgeMessage>(read);
+  const std::string& name = msg.name;
   bool own = rec->view && own_page(rec->view);
 
   if (name.rfind("plugin:", 0) == 0) {
-    auto op = ops.find(name);
-    if (op == ops.end() || !registry.is_command(name)) {
-      answer_message(reply, ctx, false, command_not_found(name));
-      return;
-    }
     PermissionTable::Caller caller{rec->label, own};
     if (!permissions || !permissions->allows(name, caller)) {
-      answer_message(reply, ctx, false, permissions ? permissions->refusal(name) : name + " not allowed");
-      return;
+      return pending->send(false, permissions ? permissions->refusal(name) : name + " not allowed");
     }
-    nlohmann::json args = msg.contains("args") ? msg["args"] : nlohmann::json::object();
-    auto call = std::make_shared<BridgeCall>(shared_from_this(), rec, name, std::move(args), reply, ctx);
-    op->second(call);
+    auto call = std::make_shared<BridgeCall>(shared_from_this(), rec, name, std::move(msg.args), reply, ctx);
+    pending->hand_over();  // the call answers from here on
+    try {
+      ops.at(name)(call);
+    } catch (...) {
+      call->reject(thrown_text(std::current_exception()));
+    }
     return;
   }
 
   // Application commands are open to the application's own page only.
-  if (!own) {
-    answer_message(reply, ctx, false, name + " not allowed outside the application's page");
-    return;
-  }
+  if (!own) return pending->send(false, name + " not allowed outside the application's page");
   InvokeRequest request;
   request.name = name;
   request.window_label = rec->label;
-  if (msg.value("raw", false)) {
-    request.raw = true;
-    request.args = nlohmann::json();
-    if (msg.contains("bytes") && msg["bytes"].is_array()) {
-      for (const auto& b : msg["bytes"]) {
-        if (b.is_number_unsigned()) request.raw_bytes.push_back(static_cast<unsigned char>(b.get<unsigned>()));
-      }
-    }
-  } else {
-    request.args = msg.contains("args") ? msg["args"] : nlohmann::json::object();
-  }
-  std::optional<InvokeAnswer> answer;
-  if (invoke_handler) answer = invoke_handler(request);
-  if (!answer) {
-    answer_message(reply, ctx, false, command_not_found(name));
-    return;
-  }
-  if (answer->background) {
-    answer_in_background(std::move(answer->background), reply, ctx);
-    return;
-  }
-  answer_message(reply, ctx, answer->ok, answer->text);
+  request.raw = msg.raw;
+  request.raw_bytes = std::move(msg.raw_bytes);
+  request.args = std::move(msg.args);
+  // Bytes answer as a byte list here, made where the command ran.
+  auto as_byte_list = [](InvokeAnswer& a) {
+    if (a.ok && a.bytes) a.text = a.json();
+    a.bytes.reset();
+  };
+  run_command(request, as_byte_list, [pending](InvokeAnswer a) { pending->send(a.ok, a.text); });
 }
 
 }  // namespace hostkit

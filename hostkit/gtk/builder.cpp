@@ -16,6 +16,7 @@ namespace hostkit {
 struct Builder::State {
   std::vector<Plugin> plugins;
   InvokeHandler invoke;
+  std::set<std::string> command_names;
   SetupHook setup;
   MenuBuilder menu;
   MenuEventHandler menu_event;
@@ -27,8 +28,9 @@ Builder& Builder::plugin(Plugin plugin) {
   state_->plugins.push_back(std::move(plugin));
   return *this;
 }
-Builder& Builder::invoke_handler(InvokeHandler handler) {
+Builder& Builder::invoke_handler(InvokeHandler handler, std::set<std::string> names) {
   state_->invoke = std::move(handler);
+  state_->command_names = std::move(names);
   return *this;
 }
 Builder& Builder::setup(SetupHook hook) {
@@ -218,6 +220,7 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   g_signal_connect(rec->view, "decide-policy", G_CALLBACK(on_decide_policy), signal_data);
   g_signal_connect(rec->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), signal_data);
   g_signal_connect(rec->view, "create", G_CALLBACK(on_create_view), signal_data);
+  g_signal_connect(rec->view, "notify::title", G_CALLBACK(on_title_changed), signal_data);
   if (app.automation) g_signal_connect(rec->view, "close", G_CALLBACK(on_view_close), signal_data);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -267,6 +270,7 @@ App Builder::build(Context context, int argc, char** argv) {
   impl->assets = context.assets;
   impl->registry = std::move(context.registry);
   impl->invoke_handler = state_->invoke;
+  impl->command_names = state_->command_names;
   impl->menu_handler = state_->menu_event;
   impl->launch_paths = state_->launch_paths;
   char exe[4096];

@@ -7,6 +7,10 @@
 // injected before its own scripts run:
 //
 //   await window.__HOSTKIT__.invoke("name", {args})   -> value, or rejects with a text
+//   await window.__HOSTKIT__.invokeBinary("name", {path, contents: bytes})
+//       the same over the private scheme: a byte array among the arguments
+//       travels raw, and bytes answered (InvokeAnswer::byte_list) arrive as a
+//       Uint8Array instead of a list of numbers
 //   const release = await window.__HOSTKIT__.listen("event", ({event, payload}) => ...)
 //
 // Operations of the framework and its plugins are named "plugin:<part>|<op>"
@@ -16,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,7 +199,10 @@ class Builder {
  public:
   Builder();
   Builder& plugin(Plugin plugin);
-  Builder& invoke_handler(InvokeHandler handler);
+  // The handler of the application's commands. With `names`, a call of any
+  // other name is answered "Command <name> not found" as soon as its name is
+  // read, before its arguments are.
+  Builder& invoke_handler(InvokeHandler handler, std::set<std::string> names = {});
   Builder& setup(SetupHook hook);
   Builder& menu(MenuBuilder builder);
   Builder& on_menu_event(MenuEventHandler handler);

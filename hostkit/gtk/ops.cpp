@@ -4,8 +4,11 @@
 #include <gio/gio.h>
 
 #include <cmath>
+#include <variant>
 
 #include "app_impl.h"
+#include "op_args.h"
+#include "url_check.h"
 
 namespace hostkit {
 
@@ -14,40 +17,12 @@ namespace {
 using Call = std::shared_ptr<OpCall>;
 using json = nlohmann::json;
 
-// Plugins receive their options either as the arguments object or inside
-// its "options" member.
-const json& options_of(const Call& call) {
-  const json& a = call->args();
-  if (a.is_object() && a.contains("options") && a["options"].is_object()) return a["options"];
-  return a;
-}
-
-std::optional<std::string> text_arg(const json& a, const char* key) {
-  if (!a.is_object() || !a.contains(key) || !a[key].is_string()) return std::nullopt;
-  return a[key].get<std::string>();
-}
-
-std::optional<double> number_arg(const json& a, const char* key) {
-  if (!a.is_object() || !a.contains(key) || !a[key].is_number()) return std::nullopt;
-  double v = a[key].get<double>();
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-// Window sizes and positions arrive in logical pixels, or as
-// {"type": "Physical", ...} in physical pixels.
-std::optional<std::pair<double, double>> pair_arg(const Call& call, const char* a_key, const char* b_key,
-                                                  GtkWindow* window) {
-  json a = call->args();
-  for (const char* wrapper : {"value", "size", "position"}) {
-    if (a.is_object() && a.contains(wrapper) && a[wrapper].is_object()) a = a[wrapper];
-  }
-  auto x = number_arg(a, a_key);
-  auto y = number_arg(a, b_key);
-  if (!x || !y) return std::nullopt;
-  double scale = 1;
-  if (a.value("type", "") == "Physical" && window) scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-  return std::make_pair(*x / scale, *y / scale);
+// Runs `body` with the arguments the reader found, or rejects the call with
+// the reader's argument error.
+template <class T, class Body>
+void with_args(const Call& call, op_args::Read<T> read, Body body) {
+  if (auto* error = std::get_if<op_args::ArgError>(&read)) return call->reject(error->text);
+  body(std::get<T>(std::move(read)));
 }
 
 void with_window(const Call& call, const std::function<void(GtkWindow*)>& body) {
@@ -63,46 +38,42 @@ AppImpl& impl_of(AppImpl* app) { return *app; }
 void add_event_ops(AppImpl& app) {
   AppImpl* self = &app;
   app.ops["plugin:event|listen"] = [self](Call call) {
-    auto event = text_arg(call->args(), "event");
-    auto id = call->args().value("id", json());
-    if (!event || !id.is_number_integer()) return call->reject("listen needs an event name and a listener id");
-    auto* rec = self->find(call->window_label());
-    if (rec) rec->listeners[*event].insert(id.get<long>());
-    call->resolve(id);
-    // Events that waited for a listener go to this one.
-    auto waiting = self->queued.find(*event);
-    if (rec && waiting != self->queued.end()) {
-      auto payloads = std::move(waiting->second);
-      self->queued.erase(waiting);
-      for (const auto& p : payloads) self->emit_now(*event, p, rec);
-    }
+    with_args(call, op_args::listener(call->name(), call->args()), [&](op_args::Listener l) {
+      auto* rec = self->find(call->window_label());
+      if (rec) rec->listeners[l.event].insert(l.id);
+      call->resolve(l.id);
+      // Events that waited for a listener go to this one.
+      auto waiting = self->queued.find(l.event);
+      if (rec && waiting != self->queued.end()) {
+        auto payloads = std::move(waiting->second);
+        self->queued.erase(waiting);
+        for (const auto& p : payloads) self->emit_now(l.event, p, rec);
+      }
+    });
   };
   app.ops["plugin:event|unlisten"] = [self](Call call) {
-    auto event = text_arg(call->args(), "event");
-    auto id = call->args().value("id", json());
-    if (event && id.is_number_integer()) {
+    with_args(call, op_args::listener(call->name(), call->args()), [&](op_args::Listener l) {
       if (auto* rec = self->find(call->window_label())) {
-        auto it = rec->listeners.find(*event);
+        auto it = rec->listeners.find(l.event);
         if (it != rec->listeners.end()) {
-          it->second.erase(id.get<long>());
+          it->second.erase(l.id);
           if (it->second.empty()) rec->listeners.erase(it);
         }
       }
-    }
-    call->resolve(nullptr);
+      call->resolve(nullptr);
+    });
   };
   app.ops["plugin:event|emit"] = [self](Call call) {
-    auto event = text_arg(call->args(), "event");
-    if (!event) return call->reject("emit needs an event name");
-    self->emit_now(*event, json_text(call->args().value("payload", json())));
-    call->resolve(nullptr);
+    with_args(call, op_args::emit(call->name(), call->args(), false), [&](op_args::Emit e) {
+      self->emit_now(e.event, json_text(e.payload));
+      call->resolve(nullptr);
+    });
   };
   app.ops["plugin:event|emit_to"] = [self](Call call) {
-    auto event = text_arg(call->args(), "event");
-    auto target = text_arg(call->args(), "target");
-    if (!event || !target) return call->reject("emit_to needs a target label and an event name");
-    if (auto* rec = self->find(*target)) self->emit_now(*event, json_text(call->args().value("payload", json())), rec);
-    call->resolve(nullptr);
+    with_args(call, op_args::emit(call->name(), call->args(), true), [&](op_args::Emit e) {
+      if (auto* rec = self->find(e.target)) self->emit_now(e.event, json_text(e.payload), rec);
+      call->resolve(nullptr);
+    });
   };
 }
 
@@ -190,27 +161,37 @@ void add_window_ops(AppImpl& app) {
   };
   ops["plugin:window|set_title"] = [](Call call) {
     with_window(call, [&](GtkWindow* w) {
-      auto title = text_arg(call->args(), "value");
-      if (!title) title = text_arg(call->args(), "title");
-      if (!title) return call->reject("set_title needs a title text");
-      gtk_window_set_title(w, title->c_str());
-      call->resolve(nullptr);
+      with_args(call, op_args::title(call->name(), call->args()), [&](const std::string& title) {
+        gtk_window_set_title(w, title.c_str());
+        call->resolve(nullptr);
+      });
     });
   };
-  ops["plugin:window|set_size"] = [](Call call) {
+  // Sizes and positions arrive in logical pixels, or in physical ones.
+  auto logical = [](const op_args::Pair& p, GtkWindow* w) {
+    const double scale = p.physical ? gtk_widget_get_scale_factor(GTK_WIDGET(w)) : 1;
+    return std::make_pair(p.a / scale, p.b / scale);
+  };
+  ops["plugin:window|set_size"] = [logical](Call call) {
     with_window(call, [&](GtkWindow* w) {
-      auto size = pair_arg(call, "width", "height", w);
-      if (!size || size->first < 1 || size->second < 1) return call->reject("set_size needs a width and a height");
-      gtk_window_resize(w, static_cast<int>(std::lround(size->first)), static_cast<int>(std::lround(size->second)));
-      call->resolve(nullptr);
+      with_args(call, op_args::pair(call->name(), call->args(), "width", "height"), [&](op_args::Pair p) {
+        auto [width, height] = logical(p, w);
+        if (width < 1 || height < 1 || width > G_MAXSHORT || height > G_MAXSHORT)
+          return call->reject("set_size needs a width and a height from 1 to 32767");
+        gtk_window_resize(w, static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+        call->resolve(nullptr);
+      });
     });
   };
-  ops["plugin:window|set_position"] = [](Call call) {
+  ops["plugin:window|set_position"] = [logical](Call call) {
     with_window(call, [&](GtkWindow* w) {
-      auto pos = pair_arg(call, "x", "y", w);
-      if (!pos) return call->reject("set_position needs x and y");
-      gtk_window_move(w, static_cast<int>(std::lround(pos->first)), static_cast<int>(std::lround(pos->second)));
-      call->resolve(nullptr);
+      with_args(call, op_args::pair(call->name(), call->args(), "x", "y"), [&](op_args::Pair p) {
+        auto [x, y] = logical(p, w);
+        if (std::fabs(x) > G_MAXSHORT || std::fabs(y) > G_MAXSHORT)
+          return call->reject("set_position needs x and y from -32767 to 32767");
+        gtk_window_move(w, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+        call->resolve(nullptr);
+      });
     });
   };
   ops["plugin:window|start_dragging"] = [](Call call) {
@@ -256,31 +237,23 @@ void add_window_ops(AppImpl& app) {
     if (monitor) gdk_monitor_get_workarea(monitor, &area);
     gtk_window_move(w, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
   });
-  ops["plugin:window|set_fullscreen"] = [](Call call) {
-    with_window(call, [&](GtkWindow* w) {
-      if (call->args().value("value", false)) gtk_window_fullscreen(w);
-      else gtk_window_unfullscreen(w);
-      call->resolve(nullptr);
-    });
+  auto setter = [&](const char* name, bool fallback, void (*fn)(GtkWindow*, gboolean)) {
+    ops[std::string("plugin:window|") + name] = [fallback, fn](Call call) {
+      with_window(call, [&](GtkWindow* w) {
+        with_args(call, op_args::flag(call->name(), call->args(), fallback), [&](bool value) {
+          fn(w, value);
+          call->resolve(nullptr);
+        });
+      });
+    };
   };
-  ops["plugin:window|set_resizable"] = [](Call call) {
-    with_window(call, [&](GtkWindow* w) {
-      gtk_window_set_resizable(w, call->args().value("value", true));
-      call->resolve(nullptr);
-    });
-  };
-  ops["plugin:window|set_decorations"] = [](Call call) {
-    with_window(call, [&](GtkWindow* w) {
-      gtk_window_set_decorated(w, call->args().value("value", true));
-      call->resolve(nullptr);
-    });
-  };
-  ops["plugin:window|set_always_on_top"] = [](Call call) {
-    with_window(call, [&](GtkWindow* w) {
-      gtk_window_set_keep_above(w, call->args().value("value", false));
-      call->resolve(nullptr);
-    });
-  };
+  setter("set_fullscreen", false, [](GtkWindow* w, gboolean on) {
+    if (on) gtk_window_fullscreen(w);
+    else gtk_window_unfullscreen(w);
+  });
+  setter("set_resizable", true, gtk_window_set_resizable);
+  setter("set_decorations", true, gtk_window_set_decorated);
+  setter("set_always_on_top", false, gtk_window_set_keep_above);
   (void)self;
 }
 
@@ -327,11 +300,12 @@ void add_webview_ops(AppImpl& app) {
   app.ops["plugin:webview|create_webview"] = refuse("creating web views");
   app.ops["plugin:webview|webview_close"] = refuse("closing web views");
   app.ops["plugin:webview|set_webview_zoom"] = [](Call call) {
-    auto zoom = number_arg(call->args(), "value");
-    WebKitWebView* v = call->webview();
-    if (!zoom || !v || *zoom <= 0) return call->reject("set_webview_zoom needs a positive value");
-    webkit_web_view_set_zoom_level(v, *zoom);
-    call->resolve(nullptr);
+    with_args(call, op_args::number(call->name(), call->args()), [&](double zoom) {
+      WebKitWebView* v = call->webview();
+      if (!v || zoom <= 0) return call->reject("set_webview_zoom needs a positive value");
+      webkit_web_view_set_zoom_level(v, zoom);
+      call->resolve(nullptr);
+    });
   };
   app.ops["plugin:webview|clear_all_browsing_data"] = [self](Call call) {
     auto* held = new Call(call);
@@ -357,37 +331,31 @@ void add_webview_ops(AppImpl& app) {
 
 // ---- Dialogs -------------------------------------------------------------------
 
-void add_filters(GtkFileChooser* chooser, const json& opts) {
-  if (!opts.contains("filters") || !opts["filters"].is_array()) return;
-  for (const auto& f : opts["filters"]) {
-    if (!f.is_object()) continue;
+void add_filters(GtkFileChooser* chooser, const std::vector<op_args::Filter>& filters) {
+  for (const auto& f : filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, f.value("name", "").c_str());
-    if (f.contains("extensions") && f["extensions"].is_array()) {
-      for (const auto& e : f["extensions"]) {
-        if (!e.is_string()) continue;
-        std::string ext = e.get<std::string>();
-        if (ext == "*") {
-          gtk_file_filter_add_pattern(filter, "*");
-        } else {
-          // Case-insensitive pattern: "*.[tT][qQ]..."
-          std::string pattern = "*.";
-          for (unsigned char ch : ext) {
-            if (g_ascii_isalpha(ch)) {
-              pattern += '[';
-              pattern += static_cast<char>(g_ascii_tolower(ch));
-              pattern += static_cast<char>(g_ascii_toupper(ch));
-              pattern += ']';
-            } else if (ch == '*' || ch == '?' || ch == '[') {
-              pattern += '[';
-              pattern += static_cast<char>(ch);
-              pattern += ']';
-            } else {
-              pattern += static_cast<char>(ch);
-            }
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) {
+      if (ext == "*") {
+        gtk_file_filter_add_pattern(filter, "*");
+      } else {
+        // Case-insensitive pattern: "*.[tT][qQ]..."
+        std::string pattern = "*.";
+        for (unsigned char ch : ext) {
+          if (g_ascii_isalpha(ch)) {
+            pattern += '[';
+            pattern += static_cast<char>(g_ascii_tolower(ch));
+            pattern += static_cast<char>(g_ascii_toupper(ch));
+            pattern += ']';
+          } else if (ch == '*' || ch == '?' || ch == '[') {
+            pattern += '[';
+            pattern += static_cast<char>(ch);
+            pattern += ']';
+          } else {
+            pattern += static_cast<char>(ch);
           }
-          gtk_file_filter_add_pattern(filter, pattern.c_str());
         }
+        gtk_file_filter_add_pattern(filter, pattern.c_str());
       }
     }
     gtk_file_chooser_add_filter(chooser, filter);
@@ -422,12 +390,14 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
 }
 
 void run_chooser(Call call, bool save) {
-  const json& opts = options_of(call);
-  bool directory = !save && opts.value("directory", false);
-  bool multiple = !save && opts.value("multiple", false);
+  auto read = op_args::file_dialog(call->name(), call->args());
+  if (auto* error = std::get_if<op_args::ArgError>(&read)) return call->reject(error->text);
+  const op_args::FileDialog& opts = std::get<op_args::FileDialog>(read);
+  bool directory = !save && opts.directory;
+  bool multiple = !save && opts.multiple;
   GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                      : (directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
-  auto title = text_arg(opts, "title");
+  const auto& title = opts.title;
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title ? title->c_str() : (save ? "Save" : "Open"),
                                                              call->window(), action, save ? "_Save" : "_Open",
                                                              "_Cancel");
@@ -435,8 +405,8 @@ void run_chooser(Call call, bool save) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  if (!directory) add_filters(chooser, opts);
-  if (auto def = text_arg(opts, "defaultPath"); def && !def->empty()) {
+  if (!directory) add_filters(chooser, opts.filters);
+  if (const auto& def = opts.default_path; def && !def->empty() && def->find('\0') == std::string::npos) {
     char* dir = g_path_get_dirname(def->c_str());
     char* base = g_path_get_basename(def->c_str());
     bool has_dir = def->find('/') != std::string::npos;
@@ -456,14 +426,15 @@ void run_chooser(Call call, bool save) {
 }
 
 void run_message(Call call, GtkButtonsType buttons) {
-  const json& opts = options_of(call);
-  std::string message = text_arg(opts, "message").value_or(text_arg(call->args(), "message").value_or(""));
-  std::string kind = text_arg(opts, "kind").value_or("info");
+  auto read = op_args::message_dialog(call->name(), call->args());
+  if (auto* error = std::get_if<op_args::ArgError>(&read)) return call->reject(error->text);
+  const op_args::MessageDialog& opts = std::get<op_args::MessageDialog>(read);
+  const std::string& kind = opts.kind;
   GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
   if (buttons != GTK_BUTTONS_OK && kind == "info") type = GTK_MESSAGE_QUESTION;
   GtkWidget* dialog = gtk_message_dialog_new(call->window(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-                                             buttons, "%s", message.c_str());
-  if (auto title = text_arg(opts, "title")) gtk_window_set_title(GTK_WINDOW(dialog), title->c_str());
+                                             buttons, "%s", opts.message.c_str());
+  if (opts.title) gtk_window_set_title(GTK_WINDOW(dialog), opts.title->c_str());
   auto* held = new Call(call);
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer p) {
                      std::unique_ptr<Call> c(static_cast<Call*>(p));
@@ -507,23 +478,32 @@ namespace plugins {
 Plugin opener() {
   Plugin p{"opener", {}};
   p.ops.emplace_back("plugin:opener|open_url", [](Call call) {
-    auto url = text_arg(call->args(), "url");
-    if (!url) return call->reject("open_url needs a url text");
-    if (!call->url_in_scope(*url)) return call->reject("Not allowed to open url " + *url);
-    launch_uri(call, *url);
+    with_args(call, op_args::text(call->name(), call->args(), "url"), [&](const std::string& url) {
+      auto checked = openable_url(url, [&](const std::string& u) { return call->url_in_scope(u); });
+      if (!checked) return call->reject("Not allowed to open url " + url);
+      launch_uri(call, *checked);
+    });
   });
-  p.ops.emplace_back("plugin:opener|open_path", [](Call call) {
-    auto path = text_arg(call->args(), "path");
-    if (!path || !g_path_is_absolute(path->c_str())) return call->reject("open_path needs an absolute path");
+  // A path that is absolute and holds no NUL character (which would cut it short).
+  auto absolute = [](const std::string& path) {
+    return g_path_is_absolute(path.c_str()) && path.find('\0') == std::string::npos;
+  };
+  p.ops.emplace_back("plugin:opener|open_path", [absolute](Call call) {
+    auto read = op_args::text(call->name(), call->args(), "path");
+    if (auto* error = std::get_if<op_args::ArgError>(&read)) return call->reject(error->text);
+    const auto* path = &std::get<std::string>(read);
+    if (!absolute(*path)) return call->reject("open_path needs an absolute path");
     char* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
     if (!uri) return call->reject("cannot open " + *path);
     std::string u = uri;
     g_free(uri);
     launch_uri(call, u);
   });
-  p.ops.emplace_back("plugin:opener|reveal_item_in_dir", [](Call call) {
-    auto path = text_arg(call->args(), "path");
-    if (!path || !g_path_is_absolute(path->c_str())) return call->reject("reveal_item_in_dir needs an absolute path");
+  p.ops.emplace_back("plugin:opener|reveal_item_in_dir", [absolute](Call call) {
+    auto read = op_args::text(call->name(), call->args(), "path");
+    if (auto* error = std::get_if<op_args::ArgError>(&read)) return call->reject(error->text);
+    const auto* path = &std::get<std::string>(read);
+    if (!absolute(*path)) return call->reject("reveal_item_in_dir needs an absolute path");
     if (!g_file_test(path->c_str(), G_FILE_TEST_EXISTS)) return call->reject("no such file: " + *path);
     char* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
     std::string item = uri ? uri : "";
@@ -567,11 +547,10 @@ Plugin dialog() {
 Plugin process() {
   Plugin p{"process", {}};
   p.ops.emplace_back("plugin:process|exit", [](Call call) {
-    int code = 0;
-    const json& a = call->args();
-    if (a.is_object() && a.contains("code") && a["code"].is_number_integer()) code = a["code"].get<int>();
-    call->resolve(nullptr);
-    call->app().exit(code);
+    with_args(call, op_args::exit_code(call->name(), call->args()), [&](int code) {
+      call->resolve(nullptr);
+      call->app().exit(code);
+    });
   });
   p.ops.emplace_back("plugin:process|restart", [](Call call) {
     call->resolve(nullptr);

@@ -12,6 +12,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   char* decoded = g_uri_unescape_string(raw_path ? raw_path : "/", nullptr);
   std::string path = decoded ? decoded : "/";
   g_free(decoded);
+  if (is_scheme_call(path)) return app->handle_scheme_call(request);
   if (path.empty() || path == "/") path = "/index.html";
 
   const EmbeddedAsset* asset = app->assets.find(path);

@@ -111,6 +111,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// The window is titled like the page shown in it; a page without a title keeps the window's title.
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  const char* title = webkit_web_view_get_title(view);
+  if (title && *title) gtk_window_set_title(d->rec->window, title);
+}
+
 GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -19,6 +19,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data);
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data);
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data);
 GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction*, gpointer);
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data);

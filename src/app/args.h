@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "arg_reader.h"
 #include "invoke.h"
 
 namespace tq {
@@ -21,6 +23,9 @@ class CommandArgs {
   std::optional<std::string> text(const char* key);
   std::optional<bool> boolean(const char* key);
   std::optional<std::vector<std::uint8_t>> bytes(const char* key);
+  // Like bytes, but also takes bytes that travelled beside the arguments
+  // under that key, without copying them.
+  std::shared_ptr<const std::vector<std::uint8_t>> byte_buffer(const char* key);
 
   // The first argument error met.
   const std::string& error() const { return error_; }
@@ -32,9 +37,6 @@ class CommandArgs {
   std::string error_;
 };
 
-// How the JSON reader names a value in its type errors: "boolean `true`",
-// "string \"yes\"", "integer `5`", "floating point `1.5`", "unit value",
-// "sequence", "map".
-std::string describe_json_value(const nlohmann::json& value);
+using hostkit::describe_json_value;
 
 }  // namespace tq

@@ -73,51 +73,70 @@ std::optional<hostkit::InvokeAnswer> handle_account(const std::string& name, Com
 }  // namespace
 
 void set_exit_request(std::function<void(int)> request) { g_exit_request = std::move(request); }
+
+const std::set<std::string>& command_names() {
+  static const std::set<std::string> names = {
+      "read_file_bytes",   "write_file_bytes",  "file_stat",          "read_file_if_exists",   "remove_file_quiet",
+      "app_data_file",     "get_recent_files",  "add_recent_file",    "tq_apps_default_roots", "set_document_dirty",
+      "permit_exit",       "allow_app_exit",    "tq_account_listen",  "tq_account_device_name", "tq_account_get_secret",
+      "tq_account_set_secret", "tq_account_delete_secret"};
+  return names;
+}
 void set_event_emitter(EventEmitter emit) { g_emit = std::move(emit); }
 
 std::optional<hostkit::InvokeAnswer> handle_invoke(const hostkit::InvokeRequest& request) {
   const std::string& name = request.name;
   CommandArgs args(request);
 
+  // The file commands wait on the file system: they run on a worker thread.
+  using hostkit::InvokeAnswer;
   if (name == "read_file_bytes") {
     auto path = args.text("path");
     if (!path) return arg_error(args);
-    return result_answer(files::read_file_bytes(*path));
+    return InvokeAnswer::in_background([p = *path] {
+      auto r = files::read_file_bytes_raw(p);
+      if (!r.ok()) return InvokeAnswer::error(r.error());
+      return InvokeAnswer::byte_list(std::move(r.value()));
+    });
   }
   if (name == "write_file_bytes") {
     auto path = args.text("path");
     if (!path) return arg_error(args);
-    auto contents = args.bytes("contents");
+    auto contents = args.byte_buffer("contents");
     if (!contents) return arg_error(args);
-    return result_answer(files::write_file_bytes(*path, *contents));
+    return InvokeAnswer::in_background([p = *path, contents] { return result_answer(files::write_file_bytes(p, *contents)); });
   }
   if (name == "file_stat") {
     auto path = args.text("path");
     if (!path) return arg_error(args);
-    return json_answer(files::file_stat(*path));
+    return InvokeAnswer::in_background([p = *path] { return json_answer(files::file_stat(p)); });
   }
   if (name == "read_file_if_exists") {
     auto path = args.text("path");
     if (!path) return arg_error(args);
-    return json_answer(files::read_file_if_exists(*path));
+    return InvokeAnswer::in_background([p = *path] {
+      auto bytes = files::read_file_if_exists_raw(p);
+      return bytes ? InvokeAnswer::byte_list(std::move(*bytes)) : InvokeAnswer::null();
+    });
   }
   if (name == "remove_file_quiet") {
     auto path = args.text("path");
     if (!path) return arg_error(args);
-    return json_answer(files::remove_file_quiet(*path));
+    return InvokeAnswer::in_background([p = *path] { return json_answer(files::remove_file_quiet(p)); });
   }
   if (name == "app_data_file") {
     auto file = args.text("name");
     if (!file) return arg_error(args);
-    return result_answer(files::app_data_file(*file));
+    return InvokeAnswer::in_background([f = *file] { return result_answer(files::app_data_file(f)); });
   }
-  if (name == "get_recent_files") return result_answer(files::get_recent_files());
+  if (name == "get_recent_files") return InvokeAnswer::in_background([] { return result_answer(files::get_recent_files()); });
   if (name == "add_recent_file") {
     auto path = args.text("path");
     if (!path) return arg_error(args);
-    return result_answer(files::add_recent_file(*path));
+    return InvokeAnswer::in_background([p = *path] { return result_answer(files::add_recent_file(p)); });
   }
-  if (name == "tq_apps_default_roots") return json_answer(files::tq_apps_default_roots());
+  if (name == "tq_apps_default_roots")
+    return InvokeAnswer::in_background([] { return json_answer(files::tq_apps_default_roots()); });
   if (name == "set_document_dirty") {
     auto dirty = args.boolean("dirty");
     if (!dirty) return arg_error(args);

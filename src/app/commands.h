@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,5 +30,8 @@ void set_event_emitter(EventEmitter emit);
 // Answers a command of the table, or nothing for a name that is not one of
 // them (the framework then answers "Command <name> not found").
 std::optional<hostkit::InvokeAnswer> handle_invoke(const hostkit::InvokeRequest& request);
+
+// The names handle_invoke answers.
+const std::set<std::string>& command_names();
 
 }  // namespace tq

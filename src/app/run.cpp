@@ -75,7 +75,7 @@ void run() {
       .plugin(hostkit::plugins::dialog())
       .plugin(hostkit::plugins::updater())
       .plugin(hostkit::plugins::process())
-      .invoke_handler(handle_invoke)
+      .invoke_handler(handle_invoke, command_names())
       .menu(build_app_menu)
       .on_menu_event(on_app_menu_event)
       .setup(setup_app)

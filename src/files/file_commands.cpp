@@ -13,6 +13,16 @@
 namespace tq::files {
 namespace fs = std::filesystem;
 
+namespace {
+
+// The system's calls take a path up to its first NUL character: a path that
+// holds one would name another file, so every file command refuses it.
+bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+const char kNulInPath[] = "the path holds a NUL character";
+
+}  // namespace
+
 json bytes_to_json(const Bytes& bytes) {
   json out = json::array();
   auto& items = out.get_ref<json::array_t&>();
@@ -22,6 +32,7 @@ json bytes_to_json(const Bytes& bytes) {
 }
 
 Result<Bytes> read_file_bytes_raw(const std::string& path) {
+  if (holds_nul(path)) return Result<Bytes>::failure("Could not read " + path + ": " + kNulInPath);
   auto read = detail::read_regular_file(path, kMaxReadBytes);
   if (read.too_large) return Result<Bytes>::failure("Could not read " + path + ": file is larger than 256 MiB");
   if (!read.ok) return Result<Bytes>::failure("Could not read " + path + ": " + read.error);
@@ -35,6 +46,7 @@ Result<json> read_file_bytes(const std::string& path) {
 }
 
 Result<json> write_file_bytes(const std::string& path, const Bytes& contents) {
+  if (holds_nul(path)) return Result<json>::failure("Could not write " + path + ": " + kNulInPath);
   // The folder that holds the file, read without trailing separators so that
   // "a/b/" names the entry "b" in "a".
   std::string trimmed = path;
@@ -51,6 +63,7 @@ Result<json> write_file_bytes(const std::string& path, const Bytes& contents) {
 }
 
 json file_stat(const std::string& path) {
+  if (holds_nul(path)) return nullptr;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return nullptr;
   if (st.st_mtim.tv_sec < 0) return nullptr;
@@ -62,6 +75,7 @@ json file_stat(const std::string& path) {
 }
 
 std::optional<Bytes> read_file_if_exists_raw(const std::string& path) {
+  if (holds_nul(path)) return std::nullopt;
   auto read = detail::read_regular_file(path, kMaxQuietReadBytes);
   if (!read.ok) return std::nullopt;
   return std::move(read.bytes);
@@ -74,6 +88,7 @@ json read_file_if_exists(const std::string& path) {
 }
 
 json remove_file_quiet(const std::string& path) {
+  if (holds_nul(path)) return nullptr;
   // unlink removes a file or a link itself and refuses folders.
   (void)::unlink(path.c_str());
   return nullptr;

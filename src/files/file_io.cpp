@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 namespace tq::files::detail {
 namespace {
@@ -14,92 +13,6 @@ namespace {
 std::string sys_error(int err) { return std::strerror(err); }
 
 const char kNotRegular[] = "Not a regular file";
-
-// Folder part of a path: "." for a bare name, "/" for a top-level entry.
-std::string folder_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Writes all bytes, retrying short writes and interrupted calls.
-int write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-// Follows symbolic links to the path they finally name, so that replacing
-// the file replaces the link's target and the link stays a link.
-bool resolve_links(std::string& path, std::string& error) {
-  for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    if (hops >= 40) {
-      error = sys_error(ELOOP);
-      return false;
-    }
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-    for (;;) {
-      const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-      if (n < 0) {
-        error = sys_error(errno);
-        return false;
-      }
-      if (static_cast<std::size_t>(n) < link.size()) {
-        link.resize(static_cast<std::size_t>(n));
-        break;
-      }
-      link.resize(link.size() * 2);
-    }
-    if (!link.empty() && link[0] == '/') {
-      path = link;
-    } else {
-      const std::string folder = folder_of(path);
-      path = (folder == "/" ? std::string("/") : folder + "/") + link;
-    }
-  }
-}
-
-// Creates or truncates the file and writes the bytes into it directly.
-// O_NONBLOCK keeps a FIFO without a reader from blocking the caller.
-std::string write_in_place(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return sys_error(errno);
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  int err = write_all(fd, data, size);
-  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-  return err == 0 ? std::string() : sys_error(err);
-}
-
-std::string random_suffix() {
-  thread_local std::mt19937_64 rng{std::random_device{}()};
-  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string out(8, 'x');
-  for (auto& c : out) c = kChars[rng() % (sizeof(kChars) - 1)];
-  return out;
-}
-
-void sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 }  // namespace
 
@@ -172,77 +85,6 @@ ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit) {
   ::close(fd);
   out.ok = true;
   return out;
-}
-
-std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  if (path.empty() || path.back() == '/') return write_in_place(path, data, size);
-
-  std::string target = path;
-  std::string error;
-  if (!resolve_links(target, error)) return error;
-
-  struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return sys_error(EISDIR);
-  // Devices and FIFOs are written to, never replaced by a regular file.
-  if (exists && !S_ISREG(st.st_mode)) return write_in_place(target, data, size);
-
-  const std::string folder = folder_of(target);
-  std::string stem = name_of(target).substr(0, 100);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = (folder == "/" ? std::string("/") : folder + "/") + "." + stem + ".tmp-" + random_suffix();
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const int err = errno;
-    // The folder takes no new file (read-only folder, no permission): the
-    // existing file may still be writable, so write it in place. Other
-    // failures (no space, too many open files) leave an existing file alone;
-    // for a new file the direct attempt answers the system's own reason.
-    if (!exists || err == EACCES || err == EPERM || err == EROFS) return write_in_place(target, data, size);
-    return sys_error(err);
-  }
-
-  auto discard = [&](int err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return sys_error(err);
-  };
-
-  if (exists) {
-    // Keep the file's owner and permissions. When the owner cannot be kept,
-    // replacing would hand the file to this user: write in place instead.
-    struct stat tst {};
-    if (::fstat(fd, &tst) != 0) return discard(errno);
-    if ((tst.st_uid != st.st_uid || tst.st_gid != st.st_gid) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      discard(errno);
-      return write_in_place(target, data, size);
-    }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) {
-      discard(errno);
-      return write_in_place(target, data, size);
-    }
-  }
-
-  if (const int err = write_all(fd, data, size); err != 0) return discard(err);
-  if (::fsync(fd) != 0) return discard(errno);
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0 && errno != EINTR) return discard(errno);
-
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    // A sticky folder or a busy entry refuses the replacement while the
-    // file itself may still be writable; the old content is intact here.
-    if (err == EPERM || err == EACCES || err == EBUSY) return write_in_place(target, data, size);
-    return sys_error(err);
-  }
-  sync_folder(folder);
-  return {};
 }
 
 namespace {

@@ -20,10 +20,13 @@ struct ReadOutcome {
 ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit);
 
 // Replaces the content of the file at `path` so that it never holds a
-// partial document: a temporary file in the same folder is written, flushed
-// and renamed over the target (links followed, permissions and owner kept).
-// Where no temporary file can be made or renamed over the target, the file
-// is written in place. Answers "" on success, else the system error.
+// partial document: the bytes go into a new file in the same folder that
+// takes over the target's owner, permissions and extended attributes and is
+// flushed and renamed over it (links followed). What writing in place would
+// refuse (a read-only file) is refused with the same error; a file with more
+// than one name, and one whose attributes cannot be carried over or whose
+// folder takes no new file, is written in place. Answers "" on success, else
+// the system error.
 std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.

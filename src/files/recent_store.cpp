@@ -2,6 +2,7 @@
 // folder, a JSON array of {"path", "name"} entries, newest first.
 #include <sys/stat.h>
 
+#include <mutex>
 #include <system_error>
 
 #include "file_commands.h"
@@ -472,6 +473,12 @@ Result<json> get_recent_files(const Result<fs::path>& data_dir) {
 Result<json> add_recent_file(const std::string& path) { return add_recent_file(path, app_data_dir()); }
 
 Result<json> add_recent_file(const std::string& path, const Result<fs::path>& data_dir) {
+  // A path cut at a NUL character would name another file than the one listed.
+  if (path.find('\0') != std::string::npos)
+    return Result<json>::failure("Could not add " + path + " to the recent files: the path holds a NUL character");
+  // One addition at a time: each reads, changes and rewrites the whole store.
+  static std::mutex store_lock;
+  const std::lock_guard<std::mutex> hold(store_lock);
   const RecentFile added{path, recent_file_name(path)};
   auto loaded = load_recent_files(data_dir);
   if (!loaded.ok()) return Result<json>::failure(loaded.error());

@@ -58,14 +58,14 @@ class Case:
         return subprocess.Popen([exe or self.host, *args], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, text=True)
 
-    def run(self, script, args=(), extra_env=None, exe=None):
+    def run(self, script, args=(), extra_env=None, exe=None, timeout=TIMEOUT):
         proc = self.start(script, args, extra_env, exe)
         try:
-            out, _ = proc.communicate(timeout=TIMEOUT)
+            out, _ = proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             proc.kill()
             out, _ = proc.communicate()
-            fail(f"{script} did not end within {TIMEOUT} s; output:\n{out}")
+            fail(f"{script} did not end within {timeout} s; output:\n{out}")
         print(f"--- {script} (status {proc.returncode})\n{out}", flush=True)
         return proc.returncode, out.splitlines()
 
@@ -250,6 +250,59 @@ def case_page_lost(c):
     expect(not any("UNEXPECTED" in l for l in lines), "the lost page still held the close")
 
 
+def check_saved(path):
+    """None when the document is whole (or was never written), else what is wrong."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    size = 4 * 1024 * 1024
+    if len(data) != size or not data.startswith(b"TQSAVE ") or not data.endswith(b"\nEND"):
+        return f"damaged: {len(data)} bytes, starts {data[:16]!r}"
+    generation = int(data[7:15])
+    body = data[16:size - 4]
+    if body.count(bytes([generation % 251])) != len(body):
+        return "damaged: mixed content"
+    return None
+
+
+def case_save_kill(c):
+    import random
+    rng = random.Random(1216)
+    folder = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app", "saves")
+    path = os.path.join(folder, "doc.tqorvane")
+    leftovers = 0
+    for round_ in range(8):
+        proc = c.start("save_kill.js")
+        deadline = time.time() + TIMEOUT
+        started = False
+        while time.time() < deadline:
+            line = proc.stdout.readline()
+            if not line:
+                break
+            if line.startswith("MARK saving"):
+                started = True
+                break
+        expect(started, f"round {round_}: the page never started saving")
+        time.sleep(0.4 + rng.random() * 0.8)
+        os.kill(proc.pid, 9)
+        proc.wait(timeout=10)
+        problem = check_saved(path)
+        expect(problem is None, f"round {round_}: the document is {problem}")
+        names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        leftovers += len([n for n in names if n != "doc.tqorvane"])
+        print(f"round {round_}: document whole, folder holds {names}", flush=True)
+    expect(os.path.exists(path), "no save completed in any round")
+    # The next save of the document removes whatever an interrupted one left.
+    open(folder + ".once", "w").close()
+    status, lines = c.run("save_kill.js")
+    expect_ok(status, lines)
+    expect(check_saved(path) is None, "the last save damaged the document")
+    names = sorted(os.listdir(folder))
+    expect(names == ["doc.tqorvane"], f"files left beside the document: {names}")
+    print(f"{leftovers} leftover files seen between kills, none after the next save")
+
+
 def case_destroy_unpermitted(c):
     status, lines = c.run("destroy_unpermitted.js")
     expect(status == 0 and "MARK destroying" in lines, f"exit status {status}, expected 0")
@@ -280,6 +333,79 @@ def case_keys(c):
     expect_ok(proc.returncode, lines)
 
 
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    expect(head[1:4] == b"PNG", f"{path} is not a PNG")
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
+def tool(*args):
+    return subprocess.run(args, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          timeout=TIMEOUT).stdout
+
+
+def case_export(c):
+    # The test host answers the dialogs in order: three exports, a cancel, a
+    # write refused by the system (a socket takes no file contents), a print.
+    data = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app")
+    out = os.path.join(c.tmp, "exports")
+    os.makedirs(out)
+    blocked = os.path.join(c.tmp, "blocked.png")
+    sock = socket.socket(socket.AF_UNIX)
+    sock.bind(blocked)
+    sock.close()
+    answers = c.file("answers", "\n".join([
+        f"save {out}/diagram.png", f"save {out}/diagram.svg", f"save {out}/diagram.pdf", "cancel",
+        f"save {blocked}", f"print {data}/printed.pdf"]).encode())
+    # Six dialogs, rasterising and printing: more time than the other cases.
+    status, lines = c.run("export.js", extra_env={"TQ_TEST_DIALOGS": answers}, timeout=240)
+    expect_ok(status, lines)
+
+    dialogs = [l for l in lines if l.startswith("DIALOG ")]
+    expect(dialogs == ["DIALOG file|Save As|PNG image|Test.png", "DIALOG file|Save As|SVG|Test.svg",
+                       "DIALOG file|Save As|PDF|Test.pdf", "DIALOG file|Save As|PNG image|Test.png",
+                       "DIALOG file|Save As|PNG image|Test.png", "DIALOG replace", "DIALOG print|Print",
+                       f"DIALOG print-to|file://{data}/printed.pdf"], f"dialogs were {dialogs}")
+    statuses = [l for l in lines if l.startswith("STATUS ")]
+    expect(statuses == ["STATUS file-export-png Exported diagram.png", "STATUS file-export-svg Exported diagram.svg",
+                        "STATUS file-export-pdf Exported diagram.pdf", "STATUS file-export-png Exported diagram.pdf",
+                        "STATUS file-export-png Could not export.", "STATUS file-print Could not export."],
+           f"statuses were {statuses}")
+    expect(sorted(os.listdir(out)) == ["diagram.pdf", "diagram.png", "diagram.svg"], f"exports {os.listdir(out)}")
+
+    png = os.path.join(out, "diagram.png")
+    expect(png_size(png) == (3200, 2200), f"PNG size {png_size(png)}")
+    colours = int(tool("identify", "-format", "%k", png))
+    expect(colours > 50, f"the PNG has {colours} colours")
+    tool("xmllint", "--noout", os.path.join(out, "diagram.svg"))
+    pdf = os.path.join(out, "diagram.pdf")
+    tool("qpdf", "--check", pdf)
+    info = tool("pdfinfo", pdf)
+    expect("Pages:           1\n" in info and "Page size:       1600 x 1100 pts" in info, "PDF info:\n" + info)
+    # The PDF's page rendered at 2 pixels per point matches the PNG.
+    tool("pdftoppm", "-r", "144", "-png", "-singlefile", pdf, os.path.join(c.tmp, "pdfpage"))
+    rendered = os.path.join(c.tmp, "pdfpage.png")
+    expect(png_size(rendered) == (3200, 2200), f"rendered PDF size {png_size(rendered)}")
+    diff = subprocess.run(["compare", "-metric", "RMSE", png, rendered, "null:"], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=TIMEOUT).stderr
+    rmse = float(diff.split("(")[1].split(")")[0])
+    print(f"PNG against the rendered PDF: RMSE {rmse:.4f}")
+    expect(rmse < 0.02, f"the PDF differs from the PNG: {diff}")
+
+    # The printout: one sheet holding the drawing and not the interface. The
+    # web view prints on the dialog's paper as it stands (it does not turn it
+    # by the page rule), so the drawing is scaled to fit within it.
+    printed = os.path.join(data, "printed.pdf")
+    info = tool("pdfinfo", printed)
+    print(info)
+    expect("Pages:           1\n" in info, "printed pages:\n" + info)
+    text = tool("pdftotext", printed, "-")
+    for word in ["Plan the release", "Ready?", "Ship it", "Feedback", "draft"]:
+        expect(word in text, f"{word!r} missing from the printout: {text!r}")
+    for word in ["Exported", "Could not", "Layer 1", "Page 1"]:
+        expect(word not in text, f"{word!r} of the interface printed: {text!r}")
+    expect("SHEET landscape" in lines, "print sheet orientation")
 def window_id(pid):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                            stdout=subprocess.PIPE, text=True, timeout=10).stdout.split()

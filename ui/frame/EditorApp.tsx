@@ -13,12 +13,16 @@ import { ShapeTextEditor } from "../editor/ShapeTextEditor";
 import { stageMenuItems } from "../editor/stageMenu";
 import { installTestHook } from "../editor/testHook";
 import { useWorkingState } from "../editor/workingState";
+import { createExportFlows } from "../export/flows";
 import { makeDocumentFlows } from "../files/documentFlows";
 import type { DocumentFlows } from "../files/documentFlows";
+import { AccountDialog } from "../account/AccountDialog";
+import { useSettingsSync } from "../account/useSettingsSync";
 import { ContextMenu } from "./contextMenu";
 import { AppearanceToggle, PalettePicker, useAppearance, usePalette } from "./appearance";
 import { AboutDialog, PromptDialog, RecentFilesDialog, TemplateDialog, TipsDialog, tipsNotSeen } from "./dialogs";
-import { exportsNotWired } from "./frameActions";
+import { PRODUCT_NAME } from "./dialogs/identity";
+import { downloadBlob } from "./downloadBlob";
 import type { FrameActions } from "./frameActions";
 import { handleMenuCommand } from "./menuCommands";
 import { isNativeHost } from "./native";
@@ -27,6 +31,7 @@ import { DrawingToolbar, FormatPanel, LayersPanel, PageTabs, StencilPalette, Zoo
 import { SETTINGS_KEYS } from "./settings";
 import { handleShortcutKey } from "./shortcuts";
 import { START_STATUS, StatusBar } from "./StatusBar";
+import { ACCOUNT_DIALOG_TEXTS, applySyncedPrefs, SYNC_APP_ID, SYNCED_KEYS } from "./syncedSettings";
 import { TitleBar } from "./TitleBar";
 import { UpdatePrompt } from "./updates/UpdatePrompt";
 import { useExitGuard } from "./useExitGuard";
@@ -40,7 +45,7 @@ export function EditorApp(): JSX.Element {
   const [status, setStatus] = useState(START_STATUS);
   const [recentFiles, setRecentFiles] = useState<RecentFile[]>([]);
   const [aboutOpen, setAboutOpen] = useState(false);
-  const [, setAccountOpen] = useState(false);
+  const [accountOpen, setAccountOpen] = useState(false);
   const [templatesOpen, setTemplatesOpen] = useState(false);
   const [recentOpen, setRecentOpen] = useState(false);
   const [tipsOpen, setTipsOpen] = useState(tipsNotSeen);
@@ -53,6 +58,11 @@ export function EditorApp(): JSX.Element {
   // The appearance and palette, applied and following the system scheme; then settings sync.
   const { appearance, setAppearance } = useAppearance(SETTINGS_KEYS.appearance);
   const { palette, setPalette } = usePalette(SETTINGS_KEYS.palette);
+  const applyRemotePrefs = useCallback(
+    (prefs: Record<string, unknown>) => applySyncedPrefs(prefs, setAppearance, setPalette),
+    [setAppearance, setPalette],
+  );
+  useSettingsSync(SYNC_APP_ID, SYNCED_KEYS, [appearance, palette], applyRemotePrefs);
   // The unsaved-changes guard: mirrors the dirty flag, holds back the window's close and the shell's quit.
   const guard = useExitGuard({ dirty: state.dirty, name: state.fileName, save: saveInPlace });
 
@@ -71,11 +81,25 @@ export function EditorApp(): JSX.Element {
   );
   flowsRef.current = flows;
 
+  // Export and print read the document, page and file name current when they start.
+  const exports = useMemo(
+    () =>
+      createExportFlows(
+        () => {
+          const s = get();
+          return { document: s.document, page: currentPage(s.document), fileName: s.fileName };
+        },
+        setStatus,
+        downloadBlob,
+      ),
+    [get],
+  );
+
   const actions: FrameActions = useMemo(
     () => ({
       editor,
       flows,
-      exports: exportsNotWired,
+      exports,
       dialogs: {
         openTemplates: () => setTemplatesOpen(true),
         openRecent: () => setRecentOpen(true),
@@ -86,7 +110,7 @@ export function EditorApp(): JSX.Element {
       setAppearance,
       setPalette,
     }),
-    [editor, flows, setAppearance, setPalette],
+    [editor, flows, exports, setAppearance, setPalette],
   );
 
   // The external-change watcher starts here, idle while there is no path.
@@ -132,6 +156,7 @@ export function EditorApp(): JSX.Element {
   const endEditing = useCallback(() => editor.setEditing(null), [editor]);
   const closeAbout = useCallback(() => setAboutOpen(false), []);
   const closeTips = useCallback(() => setTipsOpen(false), []);
+  const closeAccount = useCallback(() => setAccountOpen(false), []);
 
   return (
     <div className="app orvane-app">
@@ -211,7 +236,14 @@ export function EditorApp(): JSX.Element {
       {/* Overlays, in stack order; the unsaved-changes question lies above all of them. */}
       {guard.dialog}
       {aboutOpen && <AboutDialog onClose={closeAbout} />}
-      {/* The account dialog goes here (accountOpen). */}
+      {accountOpen && (
+        <AccountDialog
+          appName={PRODUCT_NAME}
+          syncs={ACCOUNT_DIALOG_TEXTS.syncs}
+          staysLocal={ACCOUNT_DIALOG_TEXTS.staysLocal}
+          onClose={closeAccount}
+        />
+      )}
       {templatesOpen && (
         <TemplateDialog
           onChoose={(template) => {

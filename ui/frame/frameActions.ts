@@ -4,21 +4,16 @@
 // FrameActions per page; menuCommands.ts and shortcuts.ts route to it.
 import type { Editor } from "../editor/workingState";
 import type { DocumentFlows } from "../files/documentFlows";
+import type { ExportFormat } from "../export/flows";
 import type { Appearance, PaletteId } from "./appearance";
 
-export type ExportFormat = "png" | "svg" | "pdf";
+export type { ExportFormat };
 
 /** Export and print of the current page. */
 export interface ExportFlows {
   exportPage(format: ExportFormat): Promise<void>;
   printPage(): Promise<void>;
 }
-
-/** Export and print before they are wired: they do nothing visible. */
-export const exportsNotWired: ExportFlows = {
-  exportPage: async () => {},
-  printPage: async () => {},
-};
 
 /** The frame's dialogs that menu items open. */
 export interface FrameDialogs {

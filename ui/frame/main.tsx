@@ -4,6 +4,7 @@ import { createRoot } from "react-dom/client";
 import { EditorApp } from "./EditorApp";
 import { bootPage } from "./appearance/bootPage";
 import "../assets/orvane.css";
+import "../assets/print.css";
 
 bootPage();
 createRoot(document.getElementById("root")!).render(<EditorApp />);

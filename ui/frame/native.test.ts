@@ -9,6 +9,7 @@ import {
   pickDiagramToOpen,
   pickSavePath,
   readFileBytes,
+  readFileIfExists,
   saveFilters,
   setDocumentDirty,
   subscribe,
@@ -107,6 +108,45 @@ describe("in the host", () => {
     expect(await readFileBytes("/d.tqorvane")).toEqual(Uint8Array.from([0, 7, 255]));
     await writeFileBytes("/e.png", Uint8Array.from([1, 2, 250]));
     expect(host.calls.at(-1)).toEqual({ name: "write_file_bytes", args: { path: "/e.png", contents: [1, 2, 250] } });
+  });
+
+  it("moves bytes raw where the host offers its byte transport", async () => {
+    const host = installHost();
+    const binary: Array<{ name: string; args: unknown }> = [];
+    const answers: Record<string, unknown> = {
+      read_file_bytes: Uint8Array.from([9, 8]),
+      read_file_if_exists: null,
+      write_file_bytes: null,
+    };
+    const bridge = (window as unknown as Record<string, Record<string, unknown>>).__TQ_HOST__;
+    vi.stubGlobal("window", {
+      __TQ_HOST__: {
+        ...bridge,
+        invokeBinary: (name: string, args: unknown) => {
+          binary.push({ name, args });
+          return Promise.resolve(answers[name]);
+        },
+      },
+    });
+    const bytes = Uint8Array.from([1, 2, 250]);
+    expect(await readFileBytes("/d.tqorvane")).toEqual(Uint8Array.from([9, 8]));
+    await writeFileBytes("/e.png", bytes);
+    expect(await readFileIfExists("/f.log")).toBeNull();
+    expect(binary).toEqual([
+      { name: "read_file_bytes", args: { path: "/d.tqorvane" } },
+      { name: "write_file_bytes", args: { path: "/e.png", contents: bytes } },
+      { name: "read_file_if_exists", args: { path: "/f.log" } },
+    ]);
+    expect((binary[1].args as { contents: Uint8Array }).contents).toBe(bytes);
+    expect(host.calls).toEqual([]);
+  });
+
+  it("reads a small file that may be missing as bytes or null", async () => {
+    const host = installHost();
+    host.answers.set("read_file_if_exists", [104, 105]);
+    expect(await readFileIfExists("/a")).toEqual(Uint8Array.from([104, 105]));
+    host.answers.set("read_file_if_exists", null);
+    expect(await readFileIfExists("/b")).toBeNull();
   });
 
   it.each([

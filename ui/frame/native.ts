@@ -16,6 +16,11 @@ export interface HostEvent<T> {
 /** The bridge object the host places on the window before the page's scripts run. */
 export interface HostBridge {
   invoke(name: string, args?: unknown): Promise<unknown>;
+  /**
+   * Like invoke, over the host's private scheme: a byte array among the
+   * arguments travels as raw bytes, and bytes answered arrive as a Uint8Array.
+   */
+  invokeBinary?(name: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (event: HostEvent<unknown>) => void): Promise<UnlistenFn>;
   emit(event: string, payload?: unknown): Promise<unknown>;
 }
@@ -66,13 +71,34 @@ export function invoke<T>(name: string, args?: Record<string, unknown>): Promise
 
 // ---- File commands ----------------------------------------------------------
 
+// File contents cross as raw bytes where the host offers that; otherwise as
+// byte lists, the JSON arrays of numbers 0 to 255.
+
+function invokeBytes<T>(name: string, args: Record<string, unknown>): Promise<T> {
+  const bridge = hostBridge();
+  if (!bridge) return Promise.reject("not running in the desktop host");
+  if (bridge.invokeBinary) return bridge.invokeBinary(name, args) as Promise<T>;
+  const listed: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(args)) listed[key] = value instanceof Uint8Array ? Array.from(value) : value;
+  return bridge.invoke(name, listed) as Promise<T>;
+}
+
+function toBytes(answer: Uint8Array | number[]): Uint8Array {
+  return answer instanceof Uint8Array ? answer : Uint8Array.from(answer);
+}
+
 export async function readFileBytes(path: string): Promise<Uint8Array> {
-  const list = await invoke<number[]>("read_file_bytes", { path });
-  return Uint8Array.from(list);
+  return toBytes(await invokeBytes<Uint8Array | number[]>("read_file_bytes", { path }));
 }
 
 export async function writeFileBytes(path: string, bytes: Uint8Array): Promise<void> {
-  await invoke<null>("write_file_bytes", { path, contents: Array.from(bytes) });
+  await invokeBytes<null>("write_file_bytes", { path, contents: bytes });
+}
+
+/** The file's bytes, or null when it is missing, unreadable or larger than 2,000,000 bytes. */
+export async function readFileIfExists(path: string): Promise<Uint8Array | null> {
+  const answer = await invokeBytes<Uint8Array | number[] | null>("read_file_if_exists", { path });
+  return answer === null ? null : toBytes(answer);
 }
 
 export function getRecentFiles(): Promise<RecentFile[]> {

@@ -22,6 +22,54 @@ check(st && st.size === 4 && typeof st.mtime_ms === "number", "stat " + JSON.str
 check((await host.invoke("set_document_dirty", { dirty: false })) === null, "set_document_dirty answers null");
 check((await host.invoke("permit_exit", { unrelated: 1 })) === null, "permit_exit answers null");
 
+// Bytes over the private scheme: raw both ways, with the same answers and errors.
+const many = new Uint8Array(300000);
+for (let i = 0; i < many.length; i++) many[i] = (i * 7) % 256;
+check((await host.invokeBinary("write_file_bytes", { path, contents: many })) === null, "binary write answers null");
+const back = await host.invokeBinary("read_file_bytes", { path });
+check(back instanceof Uint8Array && back.length === many.length && back.every((b, i) => b === many[i]), "binary read");
+const listed = await host.invoke("read_file_bytes", { path });
+check(Array.isArray(listed) && listed.length === many.length && listed[299999] === many[299999], "the byte list form still reads");
+check((await host.invokeBinary("read_file_if_exists", { path: path + ".none" })) === null, "a missing quiet read is null");
+check((await host.invokeBinary("file_stat", { path })).size === many.length, "other values come as JSON");
+const b1 = await err(host.invokeBinary("read_file_bytes", { path: path + ".missing" }));
+check(typeof b1 === "string" && b1.startsWith("Could not read " + path + ".missing: "), "binary error " + b1);
+const b2 = await err(host.invokeBinary("write_file_bytes", { path }));
+check(b2 === "invalid args `contents` for command `write_file_bytes`: command write_file_bytes missing required key contents", "b2 " + b2);
+const b3 = await err(host.invokeBinary("no_such_command", { path }));
+check(b3 === "Command no_such_command not found", "b3 " + b3);
+const b4 = await err(host.invokeBinary("read_file_bytes", { path: path + "\u0000.tqorvane" }));
+check(b4 === "Could not read " + path + "\u0000.tqorvane: the path holds a NUL character", "b4 " + JSON.stringify(b4));
+
+// Whatever the page sends, the answer is a value or a text and the process lives on.
+const raw = (text) => window.webkit.messageHandlers.hostkit.postMessage(text).then((a) => JSON.parse(a));
+const odd = [
+  ["plugin:event|listen", 65, "invalid args `event` for command `plugin:event|listen`: command plugin:event|listen missing required key event"],
+  ["plugin:event|unlisten", "text", "invalid args `event` for command `plugin:event|unlisten`: command plugin:event|unlisten missing required key event"],
+  ["plugin:window|set_size", { width: 10, height: 10, type: 5 }, "invalid args `type` for command `plugin:window|set_size`: invalid type: integer `5`, expected a string"],
+  ["plugin:dialog|open", 5, "invalid args `options` for command `plugin:dialog|open`: invalid type: integer `5`, expected a map"],
+  ["plugin:dialog|open", { directory: "yes" }, 'invalid args `directory` for command `plugin:dialog|open`: invalid type: string "yes", expected a boolean'],
+  ["plugin:dialog|save", { options: { filters: [{ name: 3, extensions: [] }] } }, "invalid args `filters[0].name` for command `plugin:dialog|save`: invalid type: integer `3`, expected a string"],
+  ["plugin:opener|open_url", { url: "https://example.com/\nfile:///etc/passwd" }, "Not allowed to open url https://example.com/\nfile:///etc/passwd"],
+  ["plugin:opener|open_url", { url: "https://example.com/ x" }, "Not allowed to open url https://example.com/ x"],
+];
+for (const [name, args, want] of odd) {
+  const got = await err(host.invoke(name, args));
+  check(got === want, name + " " + JSON.stringify(args) + ": " + JSON.stringify(got));
+}
+const deep = '{"cmd":"plugin:event|emit","args":{"event":"x","payload":' + "[".repeat(200000) + "]".repeat(200000) + "}}";
+const d1 = await raw(deep);
+check(d1.ok === false && d1.error === "the message is nested deeper than 128 levels", "deep " + JSON.stringify(d1).slice(0, 200));
+const raw1 = await raw('{"cmd":"read_file_bytes","raw":5,"args":{"path":"/"}}');
+check(raw1.ok === false && raw1.error === "malformed bridge message", "raw 5 " + JSON.stringify(raw1));
+const huge = '{"cmd":"no_such","args":{"a":[' + "1,".repeat(3000000) + '1]}}';
+const started = performance.now();
+const h1 = await raw(huge);
+check(h1.ok === false && h1.error === "Command no_such not found", "huge " + JSON.stringify(h1));
+test.print("unknown name with 3,000,000 elements answered in " + Math.round(performance.now() - started) + " ms");
+const lone = await host.invoke("file_stat", { path, ignored: "\ud800 alone" });
+check(lone && lone.size === many.length, "a lone surrogate in an ignored key " + JSON.stringify(lone));
+
 // Errors arrive as plain texts.
 const e1 = await err(host.invoke("read_file_bytes", {}));
 check(typeof e1 === "string", "errors are strings, got " + typeof e1);

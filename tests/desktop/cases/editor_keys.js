@@ -37,7 +37,7 @@ const press = async (keys, until = () => false) => {
 };
 document.activeElement?.blur();
 
-// The native window carries the page's title.
+// The native window follows the page's title, which the frame sets from the file name.
 const title = "Test.tqorvane \u2014 TQ Orvane";
 for (let i = 0; i < 100 && (await test.windowTitle()) !== title; i++) await test.sleep(20);
 if ((await test.windowTitle()) !== title) return "window title " + JSON.stringify(await test.windowTitle());

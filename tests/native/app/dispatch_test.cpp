@@ -19,6 +19,14 @@ hostkit::InvokeRequest request(const std::string& name, json args) {
   return r;
 }
 
+// The answer as the page receives it over the message channel: the command's
+// work run where it runs, and bytes as a byte list.
+std::optional<hostkit::InvokeAnswer> settled(std::optional<hostkit::InvokeAnswer> a) {
+  if (a && a->background) a = a->background();
+  if (a && a->ok && a->bytes) a = hostkit::InvokeAnswer::value(a->json());
+  return a;
+}
+
 std::string answer_error(const hostkit::InvokeRequest& r) {
   auto a = tq::handle_invoke(r);
   if (!a) return "<not handled>";
@@ -188,12 +196,12 @@ TEST(ProcessFlags, AllowAppExitSetsThePermissionBeforeAskingToEnd) {
 TEST(FileCommands, BytesRoundTripThroughTheTable) {
   auto dir = std::filesystem::temp_directory_path() / ("tq-rt-" + std::to_string(::getpid()));
   auto file = (dir / "a" / "b.bin").string();
-  auto w = tq::handle_invoke(request("write_file_bytes", json{{"path", file}, {"contents", {0, 7, 255}}}));
+  auto w = settled(tq::handle_invoke(request("write_file_bytes", json{{"path", file}, {"contents", {0, 7, 255}}})));
   ASSERT_TRUE(w && w->ok) << (w ? w->text : "");
-  auto r = tq::handle_invoke(request("read_file_bytes", json{{"path", file}}));
+  auto r = settled(tq::handle_invoke(request("read_file_bytes", json{{"path", file}})));
   ASSERT_TRUE(r && r->ok);
   EXPECT_EQ(r->text, "[0,7,255]");
-  auto missing = tq::handle_invoke(request("read_file_bytes", json{{"path", (dir / "none").string()}}));
+  auto missing = settled(tq::handle_invoke(request("read_file_bytes", json{{"path", (dir / "none").string()}})));
   ASSERT_TRUE(missing && !missing->ok);
   EXPECT_EQ(missing->text.rfind("Could not read " + (dir / "none").string() + ": ", 0), 0u) << missing->text;
   std::filesystem::remove_all(dir);
@@ -208,7 +216,7 @@ TEST(FileCommands, AnswerShapesThroughTheTable) {
   ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   ::setenv("HOME", (dir / "home").c_str(), 1);
   auto text = [](const char* name, json args) {
-    auto a = tq::handle_invoke(request(name, std::move(args)));
+    auto a = settled(tq::handle_invoke(request(name, std::move(args))));
     if (!a) return std::string("<not handled>");
     return (a->ok ? "" : "<error> ") + a->text;
   };

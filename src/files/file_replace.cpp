@@ -1,0 +1,308 @@
+// Replacing a file's content so that it never holds a partial document,
+// while keeping what writing the file in place would keep.
+//
+// The new bytes go into an unnamed file in the target's folder (O_TMPFILE),
+// which gets the target's owner, permissions and extended attributes, is
+// flushed, given a name and renamed over the target. That name is the same
+// for every save of one document, so a save that is killed between naming
+// and renaming leaves at most one file behind, and the next save of that
+// document removes it. Where the file system has no unnamed files, the same
+// name is created directly and the next save removes it the same way.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "file_io.h"
+
+namespace tq::files::detail {
+namespace {
+
+std::string sys_error(int err) { return std::strerror(err); }
+
+// Folder part of a path: "." for a bare name, "/" for a top-level entry.
+std::string folder_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+  return (folder == "/" ? std::string("/") : folder + "/") + name;
+}
+
+// Writes all bytes, retrying short writes and interrupted calls.
+int write_all(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Follows symbolic links to the path they finally name, so that replacing
+// the file replaces the link's target and the link stays a link.
+bool resolve_links(std::string& path, std::string& error) {
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (hops >= 40) {
+      error = sys_error(ELOOP);
+      return false;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+      if (n < 0) {
+        error = sys_error(errno);
+        return false;
+      }
+      if (static_cast<std::size_t>(n) < link.size()) {
+        link.resize(static_cast<std::size_t>(n));
+        break;
+      }
+      link.resize(link.size() * 2);
+    }
+    path = !link.empty() && link[0] == '/' ? link : join(folder_of(path), link);
+  }
+}
+
+// Creates or truncates the file and writes the bytes into it directly.
+// O_NONBLOCK keeps a FIFO without a reader from blocking the caller.
+std::string write_in_place(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return sys_error(errno);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  int err = write_all(fd, data, size);
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  return err == 0 ? std::string() : sys_error(err);
+}
+
+void sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The name under which a save of `target` holds its new content just before
+// renaming it over the target. Long names are cut so that the result stays
+// within the file system's limit on one name.
+std::string save_name(const std::string& target) {
+  return join(folder_of(target), "." + name_of(target).substr(0, 200) + ".tq-save");
+}
+
+// Copies every extended attribute of `from` to `to`; false when one cannot be
+// read or set.
+bool copy_xattrs(int from, int to) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    if (size == 0) return true;
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return false;
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    at += std::strlen(name) + 1;
+    for (;;) {
+      const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+      if (size < 0) return false;
+      value.resize(static_cast<std::size_t>(size));
+      const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<std::size_t>(got));
+        break;
+      }
+      if (errno != ERANGE) return false;
+    }
+    if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+// How a replacement attempt ended.
+enum class Outcome { Done, Failed, InPlace };
+
+struct Attempt {
+  Outcome outcome;
+  std::string error;  // Failed
+};
+
+Attempt failed(int err) { return {Outcome::Failed, sys_error(err)}; }
+Attempt in_place() { return {Outcome::InPlace, {}}; }
+
+// Gives the new file the existing file's owner, permissions and extended
+// attributes. When one of them cannot be kept, replacing would lose it: the
+// caller writes in place instead.
+bool take_over_attributes(int fd, int existing, const struct stat& st) {
+  struct stat tst {};
+  if (::fstat(fd, &tst) != 0) return false;
+  if ((tst.st_uid != st.st_uid || tst.st_gid != st.st_gid) && ::fchown(fd, st.st_uid, st.st_gid) != 0) return false;
+  if (::fchmod(fd, st.st_mode & 07777) != 0) return false;
+  return copy_xattrs(existing, fd);
+}
+
+// Fills the new file and flushes it; answers 0 or the error.
+int fill(int fd, const std::uint8_t* data, std::size_t size) {
+  if (const int err = write_all(fd, data, size); err != 0) return err;
+  if (::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+// Moves the named new file over the target, removing it when that fails.
+Attempt move_into_place(const std::string& temp, const std::string& target, const std::string& folder) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    // A sticky folder or a busy entry refuses the replacement while the
+    // file itself may still be writable; the old content is intact here.
+    if (err == EPERM || err == EACCES || err == EBUSY) return in_place();
+    return failed(err);
+  }
+  sync_folder(folder);
+  return {Outcome::Done, {}};
+}
+
+// The new content in an unnamed file, named only for the rename. Answers
+// nothing when the file system has no unnamed files.
+std::optional<Attempt> replace_through_unnamed(const std::string& target, const std::string& folder, int existing,
+                                               const struct stat* st, const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT) return std::nullopt;
+    if (err == EACCES || err == EPERM || err == EROFS) return in_place();
+    return failed(err);
+  }
+  if (st && !take_over_attributes(fd, existing, *st)) {
+    ::close(fd);
+    return in_place();
+  }
+  if (const int err = fill(fd, data, size); err != 0) {
+    ::close(fd);
+    return failed(err);
+  }
+  const std::string temp = save_name(target);
+  ::unlink(temp.c_str());  // left by an interrupted save of this document
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+  const int link_err = errno;
+  const int closed = ::close(fd);
+  if (linked != 0) {
+    // Without /proc the unnamed file cannot be named: write a named one.
+    if (link_err == ENOENT) return std::nullopt;
+    return failed(link_err);
+  }
+  if (closed != 0 && errno != EINTR) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return failed(err);
+  }
+  return move_into_place(temp, target, folder);
+}
+
+// The new content in a named file beside the target.
+Attempt replace_through_named(const std::string& target, const std::string& folder, int existing,
+                              const struct stat* st, const std::uint8_t* data, std::size_t size) {
+  const std::string temp = save_name(target);
+  int fd = -1;
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    ::unlink(temp.c_str());  // left by an interrupted save of this document
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int err = errno;
+    // The folder takes no new file (read-only folder, no permission): the
+    // existing file may still be writable, so write it in place. Other
+    // failures (no space, too many open files) leave an existing file alone;
+    // for a new file the direct attempt answers the system's own reason.
+    if (!st || err == EACCES || err == EPERM || err == EROFS) return in_place();
+    return failed(err);
+  }
+  auto discard = [&](Attempt attempt) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return attempt;
+  };
+  if (st && !take_over_attributes(fd, existing, *st)) return discard(in_place());
+  if (const int err = fill(fd, data, size); err != 0) return discard(failed(err));
+  const int closed = ::close(fd);
+  if (closed != 0 && errno != EINTR) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return failed(err);
+  }
+  return move_into_place(temp, target, folder);
+}
+
+}  // namespace
+
+std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  if (path.empty() || path.back() == '/') return write_in_place(path, data, size);
+
+  std::string target = path;
+  std::string error;
+  if (!resolve_links(target, error)) return error;
+
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return sys_error(EISDIR);
+  // Devices and FIFOs are written to, never replaced by a regular file.
+  if (exists && !S_ISREG(st.st_mode)) return write_in_place(target, data, size);
+
+  int existing = -1;
+  if (exists) {
+    // Refuse what writing in place would refuse (a read-only file, an
+    // immutable one, a running program), with the same error.
+    existing = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (existing < 0) return sys_error(errno);
+    struct stat fst {};
+    // A file with more than one name is written in place, so that every
+    // name keeps seeing the same content.
+    if (::fstat(existing, &fst) != 0 || fst.st_nlink > 1 || !S_ISREG(fst.st_mode)) {
+      ::close(existing);
+      return write_in_place(target, data, size);
+    }
+    st = fst;
+  }
+
+  const std::string folder = folder_of(target);
+  const struct stat* kept = exists ? &st : nullptr;
+  std::optional<Attempt> attempt = replace_through_unnamed(target, folder, existing, kept, data, size);
+  if (!attempt) attempt = replace_through_named(target, folder, existing, kept, data, size);
+  if (existing >= 0) ::close(existing);
+  switch (attempt->outcome) {
+    case Outcome::Done: return {};
+    case Outcome::Failed: return attempt->error;
+    case Outcome::InPlace: return write_in_place(target, data, size);
+  }
+  return {};
+}
+
+}  // namespace tq::files::detail

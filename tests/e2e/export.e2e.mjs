@@ -1,0 +1,193 @@
+// Export and print in the plain web page: exports download (checked byte for
+// byte with xmllint, ImageMagick and poppler), a page too large for a canvas
+// is refused in the status line, and Ctrl+P prints the drawing alone.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { test } from "node:test";
+import { connectorRecord, documentOf, loadDocument, menu, openEditor, shapeRecord } from "./harness.mjs";
+
+const HOSTILE = "a<b & \"c\" 'd' ]]> \u0001\u0008\u000b\u001f \ud800 Ελληνικά 中文 العربية 😀";
+
+/** A document with hostile texts in every text field, two connected shapes and a note. */
+function hostileDocument() {
+  const a = shapeRecord("s_a", 100, 100, 160, 80, { text: HOSTILE });
+  const b = shapeRecord("s_b", 500, 300, 160, 80, { kind: "note", text: "Note\n\n<b>" });
+  const c = { ...connectorRecord("c_1", "s_a", "s_b", "curve"), label: HOSTILE, startArrow: "arrow" };
+  a.style = { ...a.style, fontFamily: HOSTILE, fill: "#ffcc00" };
+  return documentOf([a, b, c]);
+}
+
+/** The width and height in a PNG file's header. */
+function pngSize(bytes) {
+  assert.equal(bytes.subarray(1, 4).toString("latin1"), "PNG");
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}
+
+/** Runs the menu item and answers the download's name and bytes. */
+async function exportDownload(page, id) {
+  const [download] = await Promise.all([page.waitForEvent("download"), menu(page, id)]);
+  const dir = mkdtempSync(join(tmpdir(), "tq-export-"));
+  try {
+    const file = join(dir, "out");
+    await download.saveAs(file);
+    return { name: download.suggestedFilename(), bytes: readFileSync(file) };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** Runs a command on a file written from the bytes; answers its output. */
+function withFile(bytes, name, run) {
+  const dir = mkdtempSync(join(tmpdir(), "tq-export-"));
+  try {
+    const file = join(dir, name);
+    writeFileSync(file, bytes);
+    return run(file);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const statusText = (page) => page.locator(".status-copy").textContent();
+
+test("the three exports download well-formed files of the page's size", async () => {
+  const { page, errors, close } = await openEditor();
+  try {
+    await loadDocument(page, hostileDocument());
+
+    const svg = await exportDownload(page, "file-export-svg");
+    assert.equal(svg.name, "Test.svg");
+    withFile(svg.bytes, "x.svg", (f) => execFileSync("xmllint", ["--noout", f]));
+    const text = svg.bytes.toString("utf8");
+    assert.match(text, /viewBox="0 0 1600 1100" width="1600" height="1100"/);
+    assert.ok(text.includes("Ελληνικά 中文 العربية 😀"));
+    assert.equal(await statusText(page), "Exported Test.svg");
+
+    const png = await exportDownload(page, "file-export-png");
+    assert.equal(png.name, "Test.png");
+    assert.deepEqual(pngSize(png.bytes), { width: 3200, height: 2200 });
+    const colours = withFile(png.bytes, "x.png", (f) => execFileSync("identify", ["-format", "%k", f]).toString());
+    assert.ok(Number(colours) > 10, `the PNG has ${colours} colours`);
+
+    const pdf = await exportDownload(page, "file-export-pdf");
+    assert.equal(pdf.name, "Test.pdf");
+    const info = withFile(pdf.bytes, "x.pdf", (f) => {
+      execFileSync("qpdf", ["--check", f]);
+      return execFileSync("pdfinfo", [f]).toString();
+    });
+    assert.match(info, /Pages:\s+1\n/);
+    assert.match(info, /Page size:\s+1600 x 1100 pts/);
+    assert.equal(await statusText(page), "Exported Test.pdf");
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test("a fractional frame rounds the pixels up and keeps the PDF page exact; a PDF holds the current page only", async () => {
+  const { page, close } = await openEditor();
+  try {
+    const doc = documentOf([], { width: 100.3, height: 50 });
+    const other = { ...doc.pages[0], id: "p_other", width: 900, height: 900 };
+    await loadDocument(page, { ...doc, pages: [other, doc.pages[0], { ...other, id: "p_third" }] });
+    assert.deepEqual(pngSize((await exportDownload(page, "file-export-png")).bytes), { width: 201, height: 100 });
+    const info = withFile((await exportDownload(page, "file-export-pdf")).bytes, "x.pdf", (f) => execFileSync("pdfinfo", [f]).toString());
+    assert.match(info, /Pages:\s+1\n/);
+    assert.match(info, /Page size:\s+100.5 x 50 pts/);
+  } finally {
+    await close();
+  }
+});
+
+test("a page too large for a canvas is refused in the status line, without a download", async () => {
+  const { page, errors, close } = await openEditor();
+  try {
+    await loadDocument(page, documentOf([shapeRecord("s_far", 40000, 10, 100, 50, { text: "far" })]));
+    let downloads = 0;
+    page.on("download", () => downloads++);
+    const refused = async (id) => {
+      await menu(page, id);
+      await page.waitForFunction(() => document.querySelector(".status-copy")?.textContent?.startsWith("Could not"));
+      return statusText(page);
+    };
+    assert.equal(await refused("file-export-png"), "Could not create a drawing surface.");
+    // The SVG keeps the full size.
+    const svg = await exportDownload(page, "file-export-svg");
+    assert.match(svg.bytes.toString("utf8"), /width="40132" height="1122"/);
+    assert.equal(await statusText(page), "Exported Test.svg");
+    assert.equal(await refused("file-export-pdf"), "Could not create a drawing surface.");
+    assert.equal(downloads, 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test("Ctrl+P prints the drawing alone, cropped, on one sheet turned to its shape", async () => {
+  const { page, close } = await openEditor();
+  try {
+    await page.evaluate(() => {
+      window.__prints = 0;
+      window.print = () => void window.__prints++;
+    });
+    // Taller than wide once cropped: portrait.
+    const tall = documentOf([shapeRecord("s_1", 100, 100, 140, 64, { text: "Top shape" }), shapeRecord("s_2", 100, 700, 140, 64, { text: "Bottom shape" })]);
+    await loadDocument(page, tall);
+    await page.keyboard.press("Control+p");
+    await page.waitForFunction(() => window.__prints === 1);
+    const sheet = await page.evaluate(() => {
+      const s = document.getElementById("print-sheet");
+      const svg = s.querySelector("svg");
+      return {
+        orientation: s.dataset.orientation,
+        hidden: s.getAttribute("aria-hidden"),
+        rule: document.getElementById("print-page-style").textContent,
+        viewBox: svg.getAttribute("viewBox"),
+        width: svg.getAttribute("width"),
+        role: svg.getAttribute("role"),
+        label: svg.getAttribute("aria-label"),
+        shown: getComputedStyle(s).display,
+      };
+    });
+    assert.deepEqual(sheet, {
+      orientation: "portrait",
+      hidden: "true",
+      rule: "@page { size: portrait; margin: 0.5in; }",
+      viewBox: "60 60 220 744",
+      width: null,
+      role: "img",
+      label: "Diagram",
+      shown: "none",
+    });
+
+    await page.emulateMedia({ media: "print" });
+    const pdf = await page.pdf({ preferCSSPageSize: true, printBackground: true });
+    const { info, text } = withFile(pdf, "print.pdf", (f) => ({
+      info: execFileSync("pdfinfo", [f]).toString(),
+      text: execFileSync("pdftotext", [f, "-"]).toString(),
+    }));
+    assert.match(info, /Pages:\s+1\n/);
+    const [, w, h] = info.match(/Page size:\s+([\d.]+) x ([\d.]+) pts/);
+    assert.ok(Number(h) > Number(w), `portrait page ${w} x ${h}`);
+    assert.match(text, /Top shape/);
+    assert.match(text, /Bottom shape/);
+    assert.doesNotMatch(text, /Exported|Draw a shape|Page 1/);
+    await page.emulateMedia({ media: "screen" });
+
+    // A wide drawing prints landscape, on the same sheet and page rule.
+    await loadDocument(page, documentOf([shapeRecord("s_w", 0, 0, 800, 100, { text: "Wide" })]));
+    await page.keyboard.press("Control+p");
+    await page.waitForFunction(() => window.__prints === 2);
+    const again = await page.evaluate(() => ({
+      sheets: document.querySelectorAll("#print-sheet").length,
+      rules: document.querySelectorAll("#print-page-style").length,
+      orientation: document.getElementById("print-sheet").dataset.orientation,
+    }));
+    assert.deepEqual(again, { sheets: 1, rules: 1, orientation: "landscape" });
+  } finally {
+    await close();
+  }
+});

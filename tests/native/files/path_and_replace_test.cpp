@@ -1,0 +1,221 @@
+// What the file commands refuse and what a save keeps: paths holding NUL,
+// read-only files, files with several names, extended attributes and the
+// file an interrupted save left beside a document.
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "file_commands.h"
+#include "test_support.h"
+
+namespace tq::files {
+namespace {
+
+using testing::list_names;
+using testing::read_all;
+using testing::TempDir;
+using testing::write_all;
+namespace fs = std::filesystem;
+
+// Takes the file-permission overrides out of the effective capabilities for
+// one scope, so that a test run as root meets permissions as a user does.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) reduced[0].effective &= ~(1u << cap);
+    active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutPermissionOverride() {
+    if (active_) ::syscall(SYS_capset, &header_, saved_);
+  }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
+
+std::string sys(int err) { return std::strerror(err); }
+
+// ---- Paths holding NUL ---------------------------------------------------------
+
+struct NulCase {
+  const char* name;
+  std::function<void(const std::string& dir, const std::string& cut, const std::string& path)> check;
+};
+
+void PrintTo(const NulCase& c, std::ostream* os) { *os << c.name; }
+
+class PathWithNul : public ::testing::TestWithParam<NulCase> {};
+
+// The path "<dir>/a.txt\0.tqorvane" would reach the system as "<dir>/a.txt".
+TEST_P(PathWithNul, IsRefusedAndTouchesNothing) {
+  TempDir dir;
+  const std::string cut = dir / "a.txt";
+  write_all(cut, "secret");
+  const std::string path = cut + std::string("\0.tqorvane", 10);
+  GetParam().check(dir.path().string(), cut, path);
+  EXPECT_EQ(read_all(cut), "secret");
+  EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileCommands, PathWithNul,
+    ::testing::Values(
+        NulCase{"read_file_bytes",
+                [](auto&, auto&, const std::string& path) {
+                  const auto r = read_file_bytes(path);
+                  ASSERT_FALSE(r.ok());
+                  EXPECT_EQ(r.error(), "Could not read " + path + ": the path holds a NUL character");
+                }},
+        NulCase{"write_file_bytes",
+                [](auto&, auto&, const std::string& path) {
+                  const auto r = write_file_bytes(path, {'x'});
+                  ASSERT_FALSE(r.ok());
+                  EXPECT_EQ(r.error(), "Could not write " + path + ": the path holds a NUL character");
+                }},
+        NulCase{"write_file_bytes_into_a_new_folder",
+                [](const std::string& dir, auto&, auto&) {
+                  const std::string path = dir + "/new" + std::string("\0/doc", 5);
+                  const auto r = write_file_bytes(path, {'x'});
+                  ASSERT_FALSE(r.ok());
+                  EXPECT_EQ(r.error(), "Could not write " + path + ": the path holds a NUL character");
+                }},
+        NulCase{"file_stat", [](auto&, auto&, const std::string& path) { EXPECT_TRUE(file_stat(path).is_null()); }},
+        NulCase{"read_file_if_exists",
+                [](auto&, auto&, const std::string& path) { EXPECT_TRUE(read_file_if_exists(path).is_null()); }},
+        NulCase{"remove_file_quiet",
+                [](auto&, auto&, const std::string& path) { EXPECT_TRUE(remove_file_quiet(path).is_null()); }},
+        NulCase{"add_recent_file",
+                [](const std::string& dir, auto&, const std::string& path) {
+                  const auto data = Result<fs::path>::success(fs::path(dir) / "data");
+                  const auto r = add_recent_file(path, data);
+                  ASSERT_FALSE(r.ok());
+                  EXPECT_EQ(r.error(), "Could not add " + path + " to the recent files: the path holds a NUL character");
+                  fs::remove_all(fs::path(dir) / "data");
+                }},
+        NulCase{"app_data_file",
+                [](const std::string& dir, auto&, auto&) {
+                  const auto data = Result<fs::path>::success(fs::path(dir) / "data");
+                  EXPECT_FALSE(app_data_file(std::string("a.txt\0x", 7), data).ok());
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- What a save keeps -----------------------------------------------------------
+
+struct SaveCase {
+  const char* name;
+  // Prepares the folder and answers the path to save to ("" to skip).
+  std::function<std::string(const TempDir& dir)> prepare;
+  // Checks the answer of saving "new" there, and the folder afterwards.
+  std::function<void(const TempDir& dir, const std::string& path, const Result<json>& answer)> check;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class Save : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(Save, KeepsWhatWritingInPlaceKeeps) {
+  TempDir dir;
+  const std::string path = GetParam().prepare(dir);
+  if (path.empty()) GTEST_SKIP() << "the file system lacks what this case needs";
+  Result<json> answer = Result<json>::success(nullptr);
+  {
+    WithoutPermissionOverride as_a_user;
+    answer = write_file_bytes(path, {'n', 'e', 'w'});
+  }
+  GetParam().check(dir, path, answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WriteFileBytes, Save,
+    ::testing::Values(
+        SaveCase{"a_read_only_file_is_refused_with_the_system_error",
+                 [](const TempDir& dir) {
+                   write_all(dir / "doc", "old");
+                   ::chmod((dir / "doc").c_str(), 0444);
+                   return dir / "doc";
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_FALSE(answer.ok());
+                   EXPECT_EQ(answer.error(), "Could not write " + path + ": " + sys(EACCES));
+                   EXPECT_EQ(read_all(path), "old");
+                   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"doc"});
+                 }},
+        SaveCase{"a_read_only_file_behind_a_link_is_refused",
+                 [](const TempDir& dir) {
+                   write_all(dir / "doc", "old");
+                   ::chmod((dir / "doc").c_str(), 0444);
+                   fs::create_symlink("doc", dir.path() / "link");
+                   return dir / "link";
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_FALSE(answer.ok());
+                   EXPECT_EQ(answer.error(), "Could not write " + path + ": " + sys(EACCES));
+                   EXPECT_EQ(read_all(dir / "doc"), "old");
+                 }},
+        SaveCase{"a_file_with_a_second_name_is_written_in_place",
+                 [](const TempDir& dir) {
+                   write_all(dir / "doc", "old content");
+                   fs::create_hard_link(dir.path() / "doc", dir.path() / "other-name");
+                   return dir / "doc";
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_EQ(read_all(dir / "other-name"), "new");
+                   EXPECT_EQ(fs::hard_link_count(path), 2u);
+                   EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{"doc", "other-name"}));
+                 }},
+        SaveCase{"extended_attributes_are_carried_over",
+                 [](const TempDir& dir) {
+                   write_all(dir / "doc", "old");
+                   const std::string tag = "blue";
+                   // Without user attributes on this file system the case is skipped.
+                   if (::setxattr((dir / "doc").c_str(), "user.tag", tag.data(), tag.size(), 0) != 0) return std::string();
+                   ::setxattr((dir / "doc").c_str(), "user.empty", "", 0, 0);
+                   return dir / "doc";
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   char value[16] = {};
+                   EXPECT_EQ(::getxattr(path.c_str(), "user.tag", value, sizeof value), 4);
+                   EXPECT_STREQ(value, "blue");
+                   EXPECT_EQ(::getxattr(path.c_str(), "user.empty", value, sizeof value), 0);
+                   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"doc"});
+                 }},
+        SaveCase{"the_file_an_interrupted_save_left_is_removed",
+                 [](const TempDir& dir) {
+                   write_all(dir / "doc.tqorvane", "old");
+                   write_all(dir / ".doc.tqorvane.tq-save", "half");
+                   return dir / "doc.tqorvane";
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"doc.tqorvane"});
+                 }},
+        SaveCase{"a_new_file_in_a_writable_folder_is_created",
+                 [](const TempDir& dir) { return dir / "fresh.tqorvane"; },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"fresh.tqorvane"});
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tq::files

@@ -1,0 +1,87 @@
+// Requests to the account service's HTTPS interface and the records on the
+// wire. A request that gets no answer fails with OfflineError.
+
+import type { SealedText } from "./crypto";
+import { HttpStatusError, OfflineError } from "./errors";
+import { requestFailed, syncFailed } from "./messages";
+
+export interface VaultRecord {
+  id: string;
+  salt: string;
+  kdf: { name: string; iterations: number };
+  check: SealedText;
+}
+
+export interface TokenAnswer {
+  access_token: string;
+  refresh_token: string;
+  expires_in: number;
+  user: { id: string; displayName: string };
+}
+
+/** The plaintext of a settings envelope. */
+export interface SyncedSettings {
+  prefs: Record<string, unknown>;
+  changedAt: number;
+}
+
+/** The parsed JSON body of an answer; fails with the parser's message. */
+export async function readJson(res: Response): Promise<any> {
+  return JSON.parse(await res.text());
+}
+
+/** The headers of a request with an access token (and a JSON body). */
+export function authorized(token: string, json = false): Record<string, string> {
+  const headers: Record<string, string> = { authorization: "Bearer " + token };
+  if (json) headers["content-type"] = "application/json";
+  return headers;
+}
+
+export class ServiceRequests {
+  constructor(
+    private readonly fetcher: typeof fetch,
+    private readonly origin: () => string,
+    /** Called for every answer with status 401, before the caller sees it. */
+    private readonly onUnauthorized: () => void,
+  ) {}
+
+  /** Any answer, whatever its status. */
+  async call(path: string, init: RequestInit): Promise<Response> {
+    let res: Response;
+    try {
+      res = await this.fetcher(this.origin() + path, init);
+    } catch {
+      throw new OfflineError();
+    }
+    if (res.status === 401) this.onUnauthorized();
+    return res;
+  }
+
+  /**
+   * POSTs a JSON body; answers the parsed answer (an unreadable body counts as
+   * {}). A status outside 2xx fails with the answer's `error` text, else
+   * "Request failed (status)", carrying the status.
+   */
+  async post<T>(path: string, body: unknown): Promise<T> {
+    const res = await this.call(path, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+    let parsed: any;
+    try {
+      parsed = await readJson(res);
+    } catch {
+      parsed = {};
+    }
+    if (!res.ok) {
+      const error = parsed && typeof parsed.error === "string" ? parsed.error : requestFailed(res.status);
+      throw new HttpStatusError(error, res.status);
+    }
+    return parsed as T;
+  }
+
+  /** The account's vault, or null when it has none. */
+  async getVault(token: string): Promise<VaultRecord | null> {
+    const res = await this.call("/api/vault", { headers: authorized(token) });
+    if (!res.ok) throw new Error(syncFailed(res.status));
+    const body = await readJson(res);
+    return (body?.vault ?? null) as VaultRecord | null;
+  }
+}

@@ -1,0 +1,74 @@
+// Printing: the page's SVG laid on a hidden print sheet that the print style
+// sheet shows alone, then the window's print operation (the host's web-view
+// print in the desktop host, the browser's own print in a web page).
+import { isNativeHost, printWebView } from "../frame/native";
+
+export const PRINT_SHEET_ID = "print-sheet";
+export const PRINT_PAGE_STYLE_ID = "print-page-style";
+
+export type PrintOrientation = "portrait" | "landscape";
+
+/** Portrait when the first view box is taller than wide; landscape otherwise, unreadable view boxes included. */
+export function printOrientation(svg: string): PrintOrientation {
+  const m = /\sviewBox\s*=\s*(?:"([^"]*)"|'([^']*)')/i.exec(svg);
+  if (!m) return "landscape";
+  const parts = (m[1] ?? m[2]).trim().split(/[\s,]+/);
+  const w = Number(parts[2]);
+  const h = Number(parts[3]);
+  return parts.length >= 4 && parts[2] !== "" && parts[3] !== "" && Number.isFinite(w) && Number.isFinite(h) && h > w
+    ? "portrait"
+    : "landscape";
+}
+
+const LEADING_DECLARATION = /^\s*<\?xml\b[^?]*(?:\?(?!>)[^?]*)*\?>\s*/i;
+const SVG_START = /<svg\b((?:[^>"']|"[^"]*"|'[^']*')*?)(\/?)>/i;
+const SIZE_ATTRIBUTES = /\s+(?:width|height|preserveAspectRatio)\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>"']+)/gi;
+
+/**
+ * The SVG prepared for inline use: without its XML declaration, its size
+ * attributes replaced by centred, proportional scaling, labelled as an image.
+ * The view box stays, so the drawing scales to its container.
+ */
+export function inlineSvg(svg: string): string {
+  const text = svg.replace(LEADING_DECLARATION, "");
+  return text.replace(SVG_START, (_tag, attributes: string, selfClosing: string) => {
+    const kept = attributes.replace(SIZE_ATTRIBUTES, "").trimEnd();
+    return `<svg${kept} preserveAspectRatio="xMidYMid meet" role="img" aria-label="Diagram"${selfClosing}>`;
+  });
+}
+
+/** Creates the print sheet and its page rule on first use, fills them with the drawing; returns the sheet. */
+export function mountPrintSheet(doc: Document, svg: string): HTMLElement {
+  const orientation = printOrientation(svg);
+  let style = doc.getElementById(PRINT_PAGE_STYLE_ID);
+  if (!style) {
+    style = doc.createElement("style");
+    style.id = PRINT_PAGE_STYLE_ID;
+    doc.head.appendChild(style);
+  }
+  style.textContent = `@page { size: ${orientation}; margin: 0.5in; }`;
+  let sheet = doc.getElementById(PRINT_SHEET_ID);
+  if (!sheet) {
+    sheet = doc.createElement("div");
+    sheet.id = PRINT_SHEET_ID;
+    sheet.setAttribute("aria-hidden", "true");
+    doc.body.appendChild(sheet);
+  }
+  sheet.setAttribute("data-orientation", orientation);
+  // The text comes from the SVG writer, which escapes every document text.
+  sheet.innerHTML = inlineSvg(svg);
+  return sheet;
+}
+
+function nextFrame(win: Window): Promise<void> {
+  return new Promise((resolve) => win.requestAnimationFrame(() => resolve()));
+}
+
+/** Mounts the print sheet, lets it be laid out for two frames, then asks the window to print. */
+export async function printSvg(svg: string, win: Window = window): Promise<void> {
+  mountPrintSheet(win.document, svg);
+  await nextFrame(win);
+  await nextFrame(win);
+  if (isNativeHost()) await printWebView();
+  else win.print();
+}
