@@ -47,6 +47,9 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   WebKitWebsiteDataManager* data_manager = nullptr;
   std::vector<std::unique_ptr<WindowRec>> windows;
   std::vector<std::string> argv;  // for a restart
+  // The executable's path, read at start: the path restarts go to, also
+  // after an update has put a new file in its place.
+  std::string executable;
   bool automation = false;
   bool exiting = false;
   int exit_code = 0;

@@ -1,6 +1,7 @@
 // Building an application: its GTK application, web context and windows.
 
 #include <gio/gio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -272,6 +273,9 @@ App Builder::build(Context context, int argc, char** argv) {
   impl->command_names = state_->command_names;
   impl->menu_handler = state_->menu_event;
   impl->launch_paths = state_->launch_paths;
+  char exe[4096];
+  ssize_t exe_length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (exe_length > 0) impl->executable.assign(exe, static_cast<std::size_t>(exe_length));
   for (int i = 0; i < argc; ++i) {
     impl->argv.emplace_back(argv[i]);
     if (std::string(argv[i]) == "--automation") impl->automation = true;

@@ -244,4 +244,15 @@ class App {
 // test executables.
 void set_test_script(const std::string& path);
 
+// Update settings for test programs: a feed to ask instead of the configured
+// one, the public key of the test's own signing key, and a file of
+// certificates (the test's own authority) to trust instead of the system's.
+// Empty fields keep the configured values. Only for test executables.
+struct TestUpdaterSettings {
+  std::string endpoint;
+  std::string pubkey;
+  std::string ca_file;
+};
+void set_test_updater(TestUpdaterSettings settings);
+
 }  // namespace hostkit

@@ -1,5 +1,6 @@
 // The framework's own operations (events, windows, web views, application)
-// and its four plugins (opener, dialogs, updater, process control).
+// and three of its plugins (opener, dialogs, process control); the updater
+// has a file of its own.
 #include <gio/gio.h>
 
 #include <cmath>
@@ -549,15 +550,6 @@ Plugin dialog() {
   p.ops.emplace_back("plugin:dialog|message", [](Call call) { run_message(call, GTK_BUTTONS_OK); });
   p.ops.emplace_back("plugin:dialog|ask", [](Call call) { run_message(call, GTK_BUTTONS_YES_NO); });
   p.ops.emplace_back("plugin:dialog|confirm", [](Call call) { run_message(call, GTK_BUTTONS_OK_CANCEL); });
-  return p;
-}
-
-Plugin updater() {
-  Plugin p{"updater", {}};
-  for (const char* op : {"check", "download", "install", "download_and_install"}) {
-    p.ops.emplace_back(std::string("plugin:updater|") + op,
-                       [](Call call) { call->reject("updates are not available in this build"); });
-  }
   return p;
 }
 

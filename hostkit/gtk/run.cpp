@@ -22,12 +22,9 @@ namespace {
   std::vector<char*> args;
   for (auto& a : app.argv) args.push_back(a.data());
   args.push_back(nullptr);
-  char exe[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    exe[n] = 0;
-    execv(exe, args.data());
-  }
+  // The path read at start: once an update has replaced the file, the
+  // running image is no longer reachable through /proc/self/exe.
+  if (!app.executable.empty()) execv(app.executable.c_str(), args.data());
   std::cerr << "restart failed: " << g_strerror(errno) << "\n";
   std::_Exit(1);
 }

@@ -35,6 +35,7 @@ import { handleShortcutKey } from "./shortcuts";
 import { START_STATUS, StatusBar } from "./StatusBar";
 import { ACCOUNT_DIALOG_TEXTS, applySyncedPrefs, SYNC_APP_ID, SYNCED_KEYS } from "./syncedSettings";
 import { TitleBar } from "./TitleBar";
+import { UpdatePrompt } from "./updates/UpdatePrompt";
 import { useExitGuard } from "./useExitGuard";
 import { useHostServices } from "./useHostServices";
 import { windowTitle } from "./windowTitle";
@@ -300,7 +301,7 @@ export function EditorApp(): JSX.Element {
           onClose={editor.closeContextMenu}
         />
       )}
-      {/* The update prompt goes here, always mounted. */}
+      <UpdatePrompt onBeforeRelaunch={guard.confirmLeave} />
     </div>
   );
 }

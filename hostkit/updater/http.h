@@ -1,0 +1,34 @@
+// HTTPS requests of the updater through libcurl. Only HTTPS is spoken, also
+// after redirects, and server certificates are always checked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace hostkit::updater {
+
+struct HttpSettings {
+  // A file of certificates to trust instead of the system's trust store;
+  // empty for the system's store. Set only by test programs.
+  std::string ca_file;
+};
+
+// Download progress: the start with the announced length (when there is
+// one), then each received piece.
+struct DownloadObserver {
+  std::function<void(std::optional<std::uint64_t> length)> started;
+  std::function<void(std::size_t bytes)> received;
+};
+
+// Fetches a small text (at most `limit` bytes). Answers "" and fills `body`,
+// or the reason it failed.
+std::string fetch_text(const std::string& url, const HttpSettings& settings, std::size_t limit, std::string* body);
+
+// Downloads into the file at `path` (created or truncated). Answers "" or the
+// reason it failed; a body shorter than its announced length fails.
+std::string download_file(const std::string& url, const HttpSettings& settings, const std::string& path,
+                          const DownloadObserver& observer);
+
+}  // namespace hostkit::updater

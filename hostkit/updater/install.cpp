@@ -1,0 +1,106 @@
+#include "install.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "unpack.h"
+
+namespace hostkit::updater {
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void sync_folder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Removes the staging folder when the installation ends, whatever happened.
+struct StagingFolder {
+  std::string path;
+  ~StagingFolder() {
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+std::string folder_refused(const std::string& folder) {
+  return "The update cannot be installed: the application is installed in " + folder +
+         ", a folder this user cannot change (an installation for all users is updated by its administrator).";
+}
+
+}  // namespace
+
+std::string check_install_folder(const std::string& executable) {
+  std::string folder = folder_of(executable);
+  if (::access(folder.c_str(), W_OK) == 0) return "";
+  return folder_refused(folder);
+}
+
+std::string install_package(const std::string& package_path, const std::string& executable) {
+  if (auto e = check_install_folder(executable); !e.empty()) return e;
+  struct stat old_st;
+  if (::stat(executable.c_str(), &old_st) != 0) return "cannot find the installed application at " + executable;
+
+  // Staged in the executable's own folder, so that the final rename stays
+  // on one file system and is atomic.
+  std::string folder = folder_of(executable);
+  std::string name = name_of(executable);
+  std::string templ = folder + "/." + name + ".update-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return folder_refused(folder);
+    return std::string("cannot prepare the update in ") + folder + ": " + std::strerror(errno);
+  }
+  StagingFolder staging{buf.data()};
+
+  if (auto e = unpack_archive(package_path, staging.path); !e.empty()) return e;
+
+  std::string staged = staging.path + "/" + name;
+  struct stat new_st;
+  if (::lstat(staged.c_str(), &new_st) != 0) return "the update package holds no file named " + name;
+  if (!S_ISREG(new_st.st_mode)) return "the update package's " + name + " is not a plain file";
+
+  int fd = ::open(staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::string("cannot open the new ") + name + ": " + std::strerror(errno);
+  // The new executable takes the old one's permissions, and its owner where
+  // this user may set it.
+  bool ok = ::fchmod(fd, old_st.st_mode & 07777) == 0;
+  if (ok && (new_st.st_uid != old_st.st_uid || new_st.st_gid != old_st.st_gid)) {
+    if (::fchown(fd, old_st.st_uid, old_st.st_gid) != 0 && errno != EPERM) ok = false;
+    // Changing the owner clears set-id bits; set them again.
+    if (ok) ok = ::fchmod(fd, old_st.st_mode & 07777) == 0;
+  }
+  if (ok) ok = ::fsync(fd) == 0;
+  int saved = errno;
+  ::close(fd);
+  if (!ok) return std::string("cannot prepare the new ") + name + ": " + std::strerror(saved);
+
+  if (::rename(staged.c_str(), executable.c_str()) != 0)
+    return std::string("cannot replace ") + executable + ": " + std::strerror(errno);
+  sync_folder(folder);
+  return "";
+}
+
+}  // namespace hostkit::updater

@@ -1,0 +1,40 @@
+// Verification of minisign signatures (Ed25519 through libsodium), in both
+// forms: the plain one over the file's bytes ("Ed") and the pre-hashed one
+// over the file's BLAKE2b-512 digest ("ED"). The signature's key id must be
+// the key's, and the trusted comment's own signature must verify too.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace hostkit::updater {
+
+struct PublicKey {
+  std::array<unsigned char, 8> key_id{};
+  std::array<unsigned char, 32> key{};
+};
+
+struct Signature {
+  bool prehashed = false;  // "ED": the signature covers the BLAKE2b-512 digest
+  std::array<unsigned char, 8> key_id{};
+  std::array<unsigned char, 64> signature{};
+  std::string trusted_comment;
+  std::array<unsigned char, 64> global_signature{};  // over signature + trusted comment
+};
+
+// Reads a public key given as base64 text of a minisign public-key file (a
+// comment line and the key line), or as the key line itself. Nothing, with
+// `error` set, when it is neither.
+std::optional<PublicKey> parse_public_key(const std::string& text, std::string* error);
+
+// Reads a signature given as base64 text of a minisign signature file, or as
+// the file's text itself.
+std::optional<Signature> parse_signature(const std::string& text, std::string* error);
+
+// Checks the file at `path` against the signature and the key. Answers "" when
+// everything verifies, otherwise why not.
+std::string verify_file(const std::string& path, const Signature& sig, const PublicKey& key);
+
+}  // namespace hostkit::updater

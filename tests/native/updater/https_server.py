@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""A small HTTPS file server on 127.0.0.1 for the updater's tests.
+
+Usage: https_server.py ROOT CERTS
+Makes a test certificate authority and a server certificate for 127.0.0.1
+in CERTS (with the openssl tool) unless they are there, serves the files
+under ROOT on a free port, prints "PORT <n>" and runs until its standard
+input closes. The clients trust CERTS/ca.pem only for the test run.
+
+A request with the query "?truncate" announces the file's whole length but
+sends only its first half, then closes the connection; one with "?slow"
+sends the file in ten pieces a tenth of a second apart.
+"""
+import http.server
+import os
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+
+def make_certificates(folder):
+    ca, key, cert = (os.path.join(folder, n) for n in ("ca.pem", "server.key", "server.pem"))
+    if all(os.path.exists(p) for p in (ca, key, cert)):
+        return key, cert
+    os.makedirs(folder, exist_ok=True)
+
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, cwd=folder, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+            "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Updater test authority",
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+            "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
+    with open(os.path.join(folder, "server.ext"), "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                "extendedKeyUsage=serverAuth\n")
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
+    return key, cert
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    root = "."
+
+    def log_message(self, fmt, *args):
+        sys.stderr.write("https_server: " + (fmt % args) + "\n")
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        relative = urllib.parse.unquote(url.path).lstrip("/")
+        path = os.path.realpath(os.path.join(self.root, relative))
+        if not path.startswith(os.path.realpath(self.root) + os.sep) or not os.path.isfile(path):
+            self.send_error(404)
+            return
+        with open(path, "rb") as f:
+            body = f.read()
+        truncate = url.query == "truncate"
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(body)))
+        if truncate:
+            self.send_header("Connection", "close")
+        self.end_headers()
+        if url.query == "slow":
+            step = max(1, -(-len(body) // 10))
+            for at in range(0, len(body), step):
+                self.wfile.write(body[at:at + step])
+                self.wfile.flush()
+                time.sleep(0.1)
+            return
+        self.wfile.write(body[: len(body) // 2] if truncate else body)
+        if truncate:
+            self.wfile.flush()
+            self.close_connection = True
+
+
+def main():
+    root, certs = sys.argv[1], sys.argv[2]
+    key, cert = make_certificates(certs)
+    Handler.root = root
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(f"PORT {server.server_address[1]}", flush=True)
+    sys.stdin.read()  # until the test closes its end
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
