@@ -55,7 +55,7 @@ test("Open takes a file from the page's picker; a declined question keeps the do
   const { page, close, errors } = await openEditor();
   try {
     const pick = async () => {
-      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByRole("button", { name: "Open", exact: true }).click()]);
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByRole("banner").getByRole("button", { name: "Open", exact: true }).click()]);
       assert.equal(await chooser.element().getAttribute("accept"), ".tqorvane,application/json");
       await chooser.setFiles({ name: "picked.json", mimeType: "application/json", buffer: documentBytes("Alpha", "Beta") });
     };
@@ -79,7 +79,7 @@ test("Open takes a file from the page's picker; a declined question keeps the do
     assert.equal(await statusText(page), "Saved picked.tqorvane");
 
     // A file that is not a diagram keeps the document.
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByRole("button", { name: "Open", exact: true }).click()]);
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByRole("banner").getByRole("button", { name: "Open", exact: true }).click()]);
     await chooser.setFiles({ name: "notes.tqorvane", mimeType: "application/octet-stream", buffer: Buffer.from("plain words") });
     await page.waitForFunction(() => document.querySelector(".status-copy")?.textContent === "This file is not a TQ Orvane diagram.");
     assert.equal((await editorState(page)).fileName, "picked.json");
