@@ -8,7 +8,6 @@ import { AppsFolder, type AppsFolderNative } from "./appsFolder";
 import { BotActivityMenu } from "./BotActivityMenu";
 import { ChangeWatcher, WRITER_WINDOW_MS } from "./changeWatcher";
 import { ExternalChangeBanner } from "./ExternalChangeBanner";
-import "../assets/files.css";
 import * as quiet from "./quietNative";
 
 export interface ExternalChangeWatcherInput {
