@@ -108,6 +108,7 @@ bool is_scheme_call(const std::string& path);
 void serve_asset(WebKitURISchemeRequest* request, gpointer app);
 
 extern std::string g_test_script_path;
+extern std::string g_test_prelude_path;
 
 // Test scripts only: the answer queued for the next file dialog, taken from
 // the queue; none when no answer waits (the dialog is then shown).

@@ -244,6 +244,12 @@ class App {
 // test executables.
 void set_test_script(const std::string& path);
 
+// A script file run in the main window's page at the start of each load,
+// before the page's own scripts (for instance to route the page's requests
+// for an outside service to a test's stand-in on loopback). Only for test
+// executables.
+void set_test_prelude(const std::string& path);
+
 // Update settings for test programs: a feed to ask instead of the configured
 // one, the public key of the test's own signing key, and a file of
 // certificates (the test's own authority) to trust instead of the system's.

@@ -13,6 +13,10 @@ std::string g_test_script_path;
 
 void set_test_script(const std::string& path) { g_test_script_path = path; }
 
+std::string g_test_prelude_path;
+
+void set_test_prelude(const std::string& path) { g_test_prelude_path = path; }
+
 namespace {
 // Answers that a test script queued for the file dialogs, oldest first.
 std::deque<nlohmann::json> g_test_dialog_answers;

@@ -5,6 +5,9 @@
 // save and print dialogs (dialog_answers.h). TQ_TEST_UPDATE_FEED,
 // TQ_TEST_UPDATE_PUBKEY and TQ_TEST_UPDATE_CA point the updater at a test
 // feed, the test's own signing key and the test's certificate authority.
+// TQ_TEST_PRELUDE names a script run in the page before its own scripts at
+// each load (the account cases route the account service's requests to the
+// test's stand-in with it).
 #include <cstdlib>
 
 #include "app/shell.h"
@@ -21,6 +24,7 @@ std::string env(const char* name) {
 
 int main(int argc, char** argv) {
   if (const char* script = std::getenv("TQ_TEST_SCRIPT")) hostkit::set_test_script(script);
+  if (const char* prelude = std::getenv("TQ_TEST_PRELUDE")) hostkit::set_test_prelude(prelude);
   tq::testing::install_dialog_answers();
   hostkit::set_test_updater({env("TQ_TEST_UPDATE_FEED"), env("TQ_TEST_UPDATE_PUBKEY"), env("TQ_TEST_UPDATE_CA")});
   tq::app_main(argc, argv);
