@@ -21,6 +21,7 @@ import urllib.request
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zipfile
 from urllib.parse import parse_qsl, urlsplit
@@ -208,12 +209,17 @@ def run_account(computer, script, consts, on_mark, timeout=TIMEOUT * 2):
             on_mark(line[5:])
             write_file(os.path.join(acks, line[5:]), b"")
 
+    # A page that stops printing is ended at the deadline too.
+    watchdog = threading.Timer(timeout, proc.kill)
+    watchdog.start()
     try:
         status, lines = follow(proc, on_line, timeout)
     finally:
+        watchdog.cancel()
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+    expect(status != -signal.SIGKILL, f"{script} did not end within {timeout} s")
     expect_ok(status, lines)
 
 
@@ -290,6 +296,8 @@ def case_account_dialog(service, pc):
         if name == "browser-idle":
             pc.hold_browser(True)
         elif name == "browser-deny":
+            # The browser left alone has noted its page before it may load pages again.
+            wait_for(lambda: any(e.get("held") for e in pc.browsed()), "the browser window left alone")
             pc.hold_browser(False)
             service.control("/deny-authorize", {"error": "access_denied"})
         elif name == "browser-finished":

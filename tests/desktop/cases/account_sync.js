@@ -25,7 +25,7 @@ if (ROLE === "first" || ROLE === "second") {
   await closeDialog();
   if (ROLE === "second") {
     await until(() => looks() === JSON.stringify(["dark", "matrix"]), () => "the first computer's look, is " + looks());
-    check(activeLook() === JSON.stringify(["Dark", "Matrix"]), "the title bar shows " + activeLook());
+    await until(() => activeLook() === JSON.stringify(["Dark", "Matrix"]), () => "the title bar to show it, shows " + activeLook());
     check(localStorage.getItem("tqorvane.appearance") === "dark" && localStorage.getItem("tqorvane.palette") === "matrix",
           "the taken look was not stored");
     // The frame's own update of the taken look is synced once more; let that sync end first.
@@ -39,7 +39,7 @@ if (ROLE === "first" || ROLE === "second") {
 } else {
   // Started again: the stored account syncs at once and the other computer's look arrives.
   await until(() => looks() === JSON.stringify(["light", "miami"]), () => "the second computer's look, is " + looks());
-  check(activeLook() === JSON.stringify(["Light", "Miami"]), "the title bar shows " + activeLook());
+  await until(() => activeLook() === JSON.stringify(["Light", "Miami"]), () => "the title bar to show it, shows " + activeLook());
   await openDialog();
   await expectView(SIGNED_IN);
   check(title() === "Signed in as Test User", "title " + title());
