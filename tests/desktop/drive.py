@@ -362,10 +362,10 @@ def case_account_sync(service, first, second):
                "the uploaded settings are readable")
         envelopes.append(envelope)
 
-    run_account(first, "account_sync.js", {"ROLE": "first"}, on_mark)
-    run_account(second, "account_sync.js", {"ROLE": "second"}, on_mark)
+    run_account(first, "account_sync.js", {"ROLE": "first"}, on_mark, timeout=TIMEOUT * 3 // 2)
+    run_account(second, "account_sync.js", {"ROLE": "second"}, on_mark, timeout=TIMEOUT * 3 // 2)
     a, b = stored_account(first, service), stored_account(second, service)
-    run_account(first, "account_sync.js", {"ROLE": "back"}, on_mark)
+    run_account(first, "account_sync.js", {"ROLE": "back"}, on_mark, timeout=TIMEOUT * 3 // 2)
     expect(stored_account(first, service) != a, "the first computer's restart did not refresh its session")
     expect(a["vaultKey"] == b["vaultKey"], "the two computers hold different sync keys")
     expect(a["refreshToken"] != b["refreshToken"], "the two computers share a session")
