@@ -53,6 +53,7 @@ class Computer:
 
     def __init__(self, case, service, cases_dir):
         self.case, self.env = case, case.env
+        self.home_entry = ("HOME=" + self.env["HOME"]).encode()
         self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
@@ -79,6 +80,21 @@ class Computer:
             f.write(f"(() => {{\nconst SHIPPED_ORIGIN = {json.dumps(SHIPPED_ACCOUNT_ORIGIN)};\n"
                     f"const FAKE_ORIGIN = {json.dumps(service.origin)};\n{route}}})();\n")
         self.env["TQ_TEST_PRELUDE"] = prelude
+
+    def web_processes(self):
+        """The web view's helper processes still running from this computer's application."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    if not f.read().startswith("WebKit"):
+                        continue
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if self.home_entry in f.read().split(b"\0"):
+                        found.append(int(pid))
+            except OSError:
+                pass
+        return found
 
     def secret(self):
         """The application's item in this computer's keyring, or None."""

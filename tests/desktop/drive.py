@@ -303,9 +303,9 @@ def case_account_dialog(service, pc):
     def on_mark(name):
         if name == "browser-idle":
             pc.hold_browser(True)
-        elif name == "browser-deny":
-            # The browser left alone has noted its page before it may load pages again.
+        elif name == "browser-opened":
             wait_for(lambda: any(e.get("held") for e in pc.browsed()), "the browser window left alone")
+        elif name == "browser-deny":
             pc.hold_browser(False)
             service.control("/deny-authorize", {"error": "access_denied"})
         elif name == "browser-finished":
@@ -365,6 +365,8 @@ def case_account_sync(service, first, second):
     run_account(first, "account_sync.js", {"ROLE": "first"}, on_mark, timeout=TIMEOUT * 3 // 2)
     run_account(second, "account_sync.js", {"ROLE": "second"}, on_mark, timeout=TIMEOUT * 3 // 2)
     a, b = stored_account(first, service), stored_account(second, service)
+    # The first run's web view helpers are gone before the application starts again there.
+    wait_for(lambda: not first.web_processes(), "the first run's web processes to end", 30)
     run_account(first, "account_sync.js", {"ROLE": "back"}, on_mark, timeout=TIMEOUT * 3 // 2)
     expect(stored_account(first, service) != a, "the first computer's restart did not refresh its session")
     expect(a["vaultKey"] == b["vaultKey"], "the two computers hold different sync keys")

@@ -14,6 +14,7 @@ await expectView(SIGNED_OUT);
 await step("browser-idle");
 await press("Sign in with a passkey\u2026");
 await expectView(SIGNING_IN);
+await step("browser-opened");
 await keys("Escape", () => !panel());
 await openDialog();
 await expectView(SIGNING_IN);
