@@ -101,6 +101,13 @@ void answer_in_background(std::function<InvokeAnswer()> work, std::function<void
 // The answer for whatever a command or operation threw.
 std::string thrown_text(std::exception_ptr thrown);
 
+// A stream that sends the reader's bytes as they are read (a thread reads
+// ahead); a read failure ends it with the reader's error text.
+GInputStream* reader_input_stream(std::shared_ptr<ByteReader> reader);
+// A request body for a command to read in pieces on its worker; takes the
+// stream (which may be null: no bytes).
+std::shared_ptr<ByteStream> body_byte_stream(GInputStream* stream);
+
 // Whether a path of the private scheme is the one for command calls.
 bool is_scheme_call(const std::string& path);
 

@@ -1,10 +1,11 @@
 // Application commands called over the private URL scheme, for bytes:
 //   POST <scheme>://localhost/__hostkit__/invoke?<percent-encoded message>
 // The message is the bridge message's JSON text; the request's body carries
-// the bytes of the argument it names under "body". A command that answers
-// bytes sends them as the response's body ("application/octet-stream"); any
-// other value comes as JSON ("application/json"), an error as plain text with
-// status 400. Bytes thus cross without being turned into text either way.
+// the bytes of the argument it names under "body", which the command reads in
+// pieces. A command that answers bytes sends them as the response's body
+// ("application/octet-stream"), a file as it is read; any other value comes
+// as JSON ("application/json"), an error as plain text with status 400. Bytes
+// thus cross without being turned into text either way.
 
 #include <libsoup/soup.h>
 
@@ -18,9 +19,8 @@ namespace hostkit {
 
 namespace {
 
-void respond(WebKitURISchemeRequest* request, int status, const char* type, GBytes* body) {
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+void respond(WebKitURISchemeRequest* request, int status, const char* type, GInputStream* stream, gint64 length) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -29,6 +29,11 @@ void respond(WebKitURISchemeRequest* request, int status, const char* type, GByt
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+}
+
+void respond(WebKitURISchemeRequest* request, int status, const char* type, GBytes* body) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  respond(request, status, type, stream, static_cast<gint64>(g_bytes_get_size(body)));
   g_object_unref(stream);
 }
 
@@ -40,36 +45,6 @@ void respond_text(WebKitURISchemeRequest* request, int status, const char* type,
 
 void respond_error(WebKitURISchemeRequest* request, const std::string& text) {
   respond_text(request, 400, "text/plain; charset=utf-8", text);
-}
-
-// The whole of a request body, or nothing when reading it fails. Runs on a
-// worker thread: the stream is the request's own and nothing else reads it.
-// `expected` is the announced length, so that the buffer is made once at its
-// size rather than grown by copying.
-std::optional<std::vector<unsigned char>> read_body(GInputStream* stream, std::size_t expected) {
-  std::vector<unsigned char> out;
-  if (!stream) return out;
-  // One byte more than announced, so that the end of the stream is seen
-  // without growing the buffer.
-  out.resize(expected > 0 ? expected + 1 : std::size_t{1} << 20);
-
-  std::size_t filled = 0;
-  bool ok = true;
-  for (;;) {
-    if (filled == out.size()) out.resize(out.size() * 2);
-    gsize got = 0;
-    if (!g_input_stream_read_all(stream, out.data() + filled, out.size() - filled, &got, nullptr, nullptr)) {
-      ok = false;
-      break;
-    }
-    filled += got;
-    if (filled < out.size()) break;  // the stream ended
-  }
-  g_object_unref(stream);
-  if (!ok) return std::nullopt;
-  out.resize(filled);
-  if (out.capacity() > filled + (1u << 20)) out.shrink_to_fit();
-  return out;
 }
 
 }  // namespace
@@ -104,11 +79,16 @@ void AppImpl::handle_scheme_call(WebKitURISchemeRequest* request) {
   call->raw = msg.raw;
   call->raw_bytes = std::move(msg.raw_bytes);
   call->args = std::move(msg.args);
+  call->takes_byte_reader = true;
   g_object_ref(request);
   auto answer = [this, request](const InvokeRequest& call) {
     run_command(call, nullptr, [request](InvokeAnswer answer) {
       if (!answer.ok) {
         respond_error(request, answer.text);
+      } else if (answer.reader) {
+        GInputStream* stream = reader_input_stream(answer.reader);
+        respond(request, 200, "application/octet-stream", stream, static_cast<gint64>(answer.reader->size()));
+        g_object_unref(stream);
       } else if (answer.bytes) {
         auto* held = new std::shared_ptr<const std::vector<unsigned char>>(answer.bytes);
         GBytes* body = g_bytes_new_with_free_func(
@@ -122,31 +102,12 @@ void AppImpl::handle_scheme_call(WebKitURISchemeRequest* request) {
       g_object_unref(request);
     });
   };
-  if (msg.body_key.empty()) return answer(*call);
-  // The body is read on a worker, then the command runs as any other.
-  call->body_key = msg.body_key;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  std::size_t expected = 0;
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    const goffset length = soup_message_headers_get_content_length(headers);
-    if (length > 0 && static_cast<guint64>(length) < (guint64{1} << 40)) expected = static_cast<std::size_t>(length);
+  if (!msg.body_key.empty()) {
+    // The command reads the body in pieces on its worker.
+    call->body_key = msg.body_key;
+    call->body = body_byte_stream(webkit_uri_scheme_request_get_http_body(request));
   }
-  auto read_failed = std::make_shared<bool>(false);
-  auto work = [call, stream, expected, read_failed] {
-    auto body = read_body(stream, expected);
-    if (body) call->body = std::make_shared<const std::vector<unsigned char>>(std::move(*body));
-    else *read_failed = true;
-    return InvokeAnswer::null();
-  };
-  auto self = shared_from_this();
-  answer_in_background(std::move(work), [self, call, read_failed, request, answer](InvokeAnswer) {
-    if (*read_failed) {
-      respond_error(request, "the request's body could not be read");
-      g_object_unref(request);
-      return;
-    }
-    answer(*call);
-  });
+  answer(*call);
 }
 
 }  // namespace hostkit
