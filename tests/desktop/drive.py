@@ -63,10 +63,10 @@ class Case:
         return subprocess.Popen([exe or self.host, *args], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, text=True)
 
-    def files_script(self, script, consts):
+    def files_script(self, script, consts, helpers=True):
         """A document-file case: its constants, the shared helpers, then the case."""
         text = "".join(f"const {k} = {json.dumps(v)};\n" for k, v in consts.items())
-        for name in ("files_lib.js", script):
+        for name in (("files_lib.js", script) if helpers else (script,)):
             with open(os.path.join(self.cases, name)) as f:
                 text += f.read() + "\n"
         path = os.path.join(self.tmp, "case-" + script)
@@ -114,6 +114,23 @@ def expect_ok(status, lines):
 def case_bridge(c):
     status, lines = c.run("bridge.js", extra_env={"TQ_SCRATCH": c.tmp})
     expect_ok(status, lines)
+
+
+def case_bridge_large(c):
+    data = random.Random(13).randbytes(24 << 20)
+    big = c.file("big.bin", data)
+    digest = hashlib.sha256(data).hexdigest()
+    script = c.files_script("bridge_large.js", {"BIG": big, "BIG_SHA256": digest, "DIR": c.tmp},
+                            helpers=False)
+    status, lines = c.run(script, timeout=TIMEOUT * 2)
+    expect_ok(status, lines)
+    with open(os.path.join(c.tmp, "slice.bin"), "rb") as f:
+        expect(f.read() == data[1000:1000 + (3 << 20)], "the written view holds other bytes")
+    with open(os.path.join(c.tmp, "copy.bin"), "rb") as f:
+        expect(f.read() == data[:len(data) - 12345][::-1], "the save during a read wrote other bytes")
+    expect(not os.path.exists(os.path.join(c.tmp, "gone.bin")), "the removed file is back")
+    left = sorted(os.listdir(c.tmp))
+    expect(not [n for n in left if n.endswith(".tq-save")], "files left beside: " + str(left))
 
 
 def case_open_paths(c):
