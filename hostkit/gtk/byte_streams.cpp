@@ -231,46 +231,54 @@ GInputStream* reader_input_stream(std::shared_ptr<ByteReader> reader) {
 
 namespace {
 
-// A request body read a block at a time by the command's worker.
+// A request body read a block at a time by the command's worker, from the
+// parts sent ahead and the call's own body in turn.
 class BodyStream : public ByteStream {
  public:
-  explicit BodyStream(GInputStream* stream) : stream_(stream) {}
+  explicit BodyStream(std::vector<GInputStream*> streams) : streams_(std::move(streams)) {}
   ~BodyStream() override {
-    // The stream holds the request's body, which belongs to the main thread.
-    if (stream_) {
+    // The streams hold the requests' bodies, which belong to the main thread.
+    for (GInputStream* stream : streams_) {
+      if (!stream) continue;
       g_main_context_invoke(
           nullptr,
           [](gpointer s) {
             g_object_unref(s);
             return G_SOURCE_REMOVE;
           },
-          stream_);
+          stream);
     }
   }
   bool next(std::span<const unsigned char>& piece, std::string& error) override {
-    if (!stream_) {
-      piece = {};
-      return true;
-    }
     if (buffer_.empty()) buffer_.resize(kBlock);
-    gsize got = 0;
-    GError* failure = nullptr;
-    if (!g_input_stream_read_all(stream_, buffer_.data(), buffer_.size(), &got, nullptr, &failure)) {
-      error = failure ? failure->message : "the request's body could not be read";
-      g_clear_error(&failure);
-      return false;
+    for (; at_ < streams_.size(); ++at_) {
+      if (!streams_[at_]) continue;
+      gsize got = 0;
+      GError* failure = nullptr;
+      if (!g_input_stream_read_all(streams_[at_], buffer_.data(), buffer_.size(), &got, nullptr, &failure)) {
+        error = failure ? failure->message : "the request's body could not be read";
+        g_clear_error(&failure);
+        return false;
+      }
+      if (got > 0) {
+        piece = {buffer_.data(), got};
+        return true;
+      }
     }
-    piece = {buffer_.data(), got};
+    piece = {};
     return true;
   }
 
  private:
-  GInputStream* stream_;
+  std::vector<GInputStream*> streams_;
+  std::size_t at_ = 0;
   std::vector<unsigned char> buffer_;
 };
 
 }  // namespace
 
-std::shared_ptr<ByteStream> body_byte_stream(GInputStream* stream) { return std::make_shared<BodyStream>(stream); }
+std::shared_ptr<ByteStream> body_byte_stream(std::vector<GInputStream*> streams) {
+  return std::make_shared<BodyStream>(std::move(streams));
+}
 
 }  // namespace hostkit
