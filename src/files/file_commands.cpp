@@ -21,6 +21,7 @@ namespace {
 bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 const char kNulInPath[] = "the path holds a NUL character";
+const char kTooLarge[] = "file is larger than 64 MiB";
 
 }  // namespace
 
@@ -35,7 +36,7 @@ json bytes_to_json(const Bytes& bytes) {
 Result<Bytes> read_file_bytes_raw(const std::string& path) {
   if (holds_nul(path)) return Result<Bytes>::failure("Could not read " + path + ": " + kNulInPath);
   auto read = detail::read_regular_file(path, kMaxReadBytes);
-  if (read.too_large) return Result<Bytes>::failure("Could not read " + path + ": file is larger than 256 MiB");
+  if (read.too_large) return Result<Bytes>::failure("Could not read " + path + ": " + kTooLarge);
   if (!read.ok) return Result<Bytes>::failure("Could not read " + path + ": " + read.error);
   return Result<Bytes>::success(std::move(read.bytes));
 }
@@ -66,7 +67,7 @@ Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path) {
   using R = Result<std::shared_ptr<FileReader>>;
   if (holds_nul(path)) return R::failure("Could not read " + path + ": " + kNulInPath);
   auto opened = detail::open_regular_file(path, kMaxReadBytes);
-  if (opened.too_large) return R::failure("Could not read " + path + ": file is larger than 256 MiB");
+  if (opened.too_large) return R::failure("Could not read " + path + ": " + kTooLarge);
   if (opened.fd < 0) return R::failure("Could not read " + path + ": " + opened.error);
   return R::success(std::make_shared<FileReader>(opened.fd, opened.size, path));
 }

@@ -48,8 +48,11 @@ class Result {
 using json = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
-// Largest file read_file_bytes reads (256 MiB); larger files are refused.
-inline constexpr std::uint64_t kMaxReadBytes = 256ull * 1024 * 1024;
+// Largest file read_file_bytes reads (64 MiB); larger files are refused.
+// The bridge itself copes with more, but the page that opens a document
+// needs about 34 times its size in memory: 2.2 GB at this limit, 4.3 GB at
+// twice it, more than many machines can spare at 256 MiB.
+inline constexpr std::uint64_t kMaxReadBytes = 64ull * 1024 * 1024;
 // Largest file read_file_if_exists reads; larger files answer null.
 inline constexpr std::uint64_t kMaxQuietReadBytes = 2'000'000;
 // The recent-files list keeps this many entries after an addition.
@@ -59,7 +62,8 @@ inline constexpr std::size_t kMaxRecentFiles = 12;
 
 // `read_file_bytes`: the regular file's whole content as a JSON array of
 // numbers 0..255. Error: "Could not read <path>: <system error>" (also for a
-// folder, a FIFO or device, and a file over kMaxReadBytes).
+// folder, a FIFO or device, and a file over kMaxReadBytes: "file is larger
+// than 64 MiB").
 Result<json> read_file_bytes(const std::string& path);
 // The same, answering the raw bytes (for callers that serialise them directly).
 Result<Bytes> read_file_bytes_raw(const std::string& path);

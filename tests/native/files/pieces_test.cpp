@@ -109,7 +109,7 @@ TEST(OpenFileBytes, RefusesWhatReadFileBytesRefusesWithTheSameTexts) {
   TempDir dir;
   fs::create_directory(dir.path() / "folder");
   write_all(dir / "over.bin", "");
-  ASSERT_EQ(::truncate((dir / "over.bin").c_str(), 256ll * 1024 * 1024 + 1), 0);
+  ASSERT_EQ(::truncate((dir / "over.bin").c_str(), 64ll * 1024 * 1024 + 1), 0);
   for (const std::string& path :
        {dir / "missing", dir / "folder", dir / "over.bin", dir / "a" + std::string("\0b", 2)}) {
     const auto opened = open_file_bytes(path);
