@@ -24,6 +24,11 @@ constexpr std::size_t kAhead = 4 * kBlock;           // read ahead of the consum
 // What the reading thread and the stream share.
 struct Feed {
   explicit Feed(std::shared_ptr<ByteReader> r) : reader(std::move(r)) {}
+  ~Feed() {
+    if (context) g_main_context_unref(context);
+  }
+  Feed(const Feed&) = delete;
+  Feed& operator=(const Feed&) = delete;
   std::shared_ptr<ByteReader> reader;
   std::mutex lock;
   std::condition_variable wake;
