@@ -211,7 +211,8 @@ Attempt replace_through_named(const std::string& target, const std::string& fold
 // nothing when the file system has no unnamed files.
 std::optional<Attempt> replace_through_unnamed(const std::string& target, const std::string& folder, int existing,
                                                const struct stat* st, ByteSource& source) {
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // Readable too: when it cannot be named, its bytes are copied from it.
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int err = errno;
     if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT) return std::nullopt;
