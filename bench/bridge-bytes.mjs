@@ -1,5 +1,5 @@
 // Bytes through the bridge: reading and writing files of 184 KB (a 5,000-shape,
-// 5,000-connector document), 1, 32 and 256 MiB in the real window, against `cat`
+// 5,000-connector document), 1, 32, 64 (the read limit) and 256 MiB in the real window, against `cat`
 // and `cp` of the same files in the same run, with the UI process's peak memory
 // and the page's animation frames during each transfer.
 //
@@ -34,6 +34,7 @@ const sizes = [
   { label: "184 KB document", size: 184 * 1024, runs: 9 },
   { label: "1 MiB", size: MiB, lists: true, runs: 5 },
   { label: "32 MiB", size: 32 * MiB, runs: 3 },
+  { label: "64 MiB (limit)", size: 64 * MiB },
   { label: "256 MiB", size: 256 * MiB },
 ].filter((entry) => only.length === 0 || only.some((o) => entry.label.startsWith(o)));
 
