@@ -2,7 +2,7 @@
 // driven through WebKitWebDriver on a screen of its own) and in headless
 // Chromium (the plain web page).
 //
-// Each size is a fresh page that opens the grid drawing (bench/grid-drawing.mjs:
+// Each size is a fresh page that opens the grid drawing (tests/e2e/grid-drawing.mjs:
 // N rectangles and N straight connectors) as a ".tqorvane" file through the
 // page's own open path, then measures, per event, the main-thread time from
 // the event to the end of the next frame (bench/frame-probe.mjs):
@@ -30,7 +30,7 @@ import { fileURLToPath } from "node:url";
 import { startChromium } from "./drive-chromium.mjs";
 import { startWindow } from "./drive-window.mjs";
 import { percentile } from "./frame-probe.mjs";
-import { documentFileBytes, GRID, gridDocument, shapeCentre, shapeId } from "./grid-drawing.mjs";
+import { documentFileBytes, GRID, gridDocument, shapeCentre, shapeId } from "../tests/e2e/grid-drawing.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const arg = (name, fallback) => {

@@ -3,7 +3,7 @@
 // connectors, each joining a rectangle to the next one (the last to the first),
 // as a document and as the bytes of a ".tqorvane" file.
 import { strToU8, zipSync } from "fflate";
-import { connectorRecord, documentOf, shapeRecord } from "../tests/e2e/harness.mjs";
+import { connectorRecord, documentOf, shapeRecord } from "./harness.mjs";
 
 export const GRID = Object.freeze({ cols: 100, w: 140, h: 64, pitchX: 200, pitchY: 120 });
 
