@@ -199,10 +199,13 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   }
 
   WebKitSettings* settings = webkit_settings_new();
-  if (!has_gpu_render_node()) {
+  const char* force_compositing = g_getenv("WEBKIT_FORCE_COMPOSITING_MODE");
+  bool compositing_asked = force_compositing && std::string(force_compositing) != "0";
+  if (!has_gpu_render_node() && !compositing_asked) {
     // Without a GPU the compositor would run on a software OpenGL renderer: setting that up
     // costs about half a second before the first frame, and each frame is then composited on
-    // the processor after being painted there. The page is painted directly instead.
+    // the processor after being painted there. The page is painted directly instead, unless
+    // WebKit's own switch asks for compositing (to compare the page's drawing both ways).
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   webkit_settings_set_enable_developer_extras(settings, g_getenv("HOSTKIT_DEVTOOLS") != nullptr);
