@@ -38,6 +38,7 @@ import { GridLines } from "./GridLines";
 import { LAYER_STYLE, LiveConnectors, SegmentLayers, useDragTicks } from "./PageDrawing";
 import { pageSegments } from "./pageSegments";
 import { ConnectorSelection, ShapeSelection } from "./SelectionLayer";
+import { selectionSet } from "./selectionSet";
 import {
   clickedSet,
   connectorAt,
@@ -179,9 +180,9 @@ export function Canvas(props: CanvasProps): JSX.Element {
     const drag = g.drag;
     let widened = false;
     if (drag) {
-      drag.moved = new Map(changed.map((s) => [s.id, s]));
       drag.page = next;
-      if (offset) {
+      if (!offset) drag.resized = new Map(changed.map((s) => [s.id, s]));
+      else {
         // The shifted layers hold what is near the view as seen from them.
         const { zoom, pan } = view.current;
         const shiftedPan = { x: pan.x + offset.x * zoom, y: pan.y + offset.y * zoom };
@@ -470,7 +471,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
   );
   const plan = drag?.plan ?? null;
   const segments = useMemo(() => pageSegments(drawn, shown, plan, movingShown), [drawn, shown, plan, movingShown]);
-  const selected = useMemo(() => new Set(selection), [selection]);
+  const selected = selectionSet(selection);
   const marked = useMemo(() => selectedNear(drawn, shown, selected, plan, movingShown), [drawn, shown, selected, plan, movingShown]);
   const handleShape = drag
     ? selection.length === 1
