@@ -7,7 +7,7 @@
 import type { Connector, DiagramObject, Page, Shape } from "../model/document";
 import { shapeIndex } from "../model/geometry";
 import type { Box } from "../model/geometry";
-import { connectorExtent, shapeExtent } from "./drawBounds";
+import { writeConnectorExtent, writeShapeExtent } from "./drawBounds";
 import { buildSpatialIndex } from "./spatialIndex";
 import type { SpatialIndex } from "./spatialIndex";
 
@@ -47,19 +47,19 @@ export function drawnPage(page: Page): DrawnPage {
   const objects: DiagramObject[] = connectors.length === 0 ? shapeList : [...connectors, ...shapeList];
   const n = objects.length;
   const keys: string[] = new Array(n);
-  const used = new Set<string>();
+  const connectorIds = new Set<string>();
   const extents = new Float64Array(4 * n);
   for (let i = 0; i < n; i++) {
     const o = objects[i];
-    // Identifiers are not checked for uniqueness when read; React keys must be.
-    const key = used.has(o.id) ? `${o.id}#${i}` : o.id;
-    used.add(key);
-    keys[i] = key;
-    const e = o.type === "shape" ? shapeExtent(o) : connectorExtent(o, shapes.get(o.from.shapeId)!, shapes.get(o.to.shapeId)!);
-    extents[4 * i] = e[0];
-    extents[4 * i + 1] = e[1];
-    extents[4 * i + 2] = e[2];
-    extents[4 * i + 3] = e[3];
+    // Identifiers are not checked for uniqueness when read; React keys must be, among connectors and among shapes.
+    if (o.type === "shape") {
+      keys[i] = shapes.get(o.id) === o ? o.id : `${o.id}#${i}`;
+      writeShapeExtent(o, extents, i);
+    } else {
+      keys[i] = connectorIds.has(o.id) ? `${o.id}#${i}` : o.id;
+      connectorIds.add(o.id);
+      writeConnectorExtent(o, shapes.get(o.from.shapeId)!, shapes.get(o.to.shapeId)!, extents, i);
+    }
   }
   const result: DrawnPage = { page, shapes, objects, connectorCount: connectors.length, keys, shapeOf: (id) => shapes.get(id), index: buildSpatialIndex(extents) };
   drawn.set(page, result);
