@@ -302,8 +302,17 @@ App Builder::build(Context context, int argc, char** argv) {
                         [](gpointer p, GClosure*) { delete static_cast<std::weak_ptr<AppImpl>*>(p); },
                         GConnectFlags(0));
   g_signal_connect(impl->gapp, "activate", G_CALLBACK(on_activate), weak);
+  // Registering runs GTK's start-up, which opens the display. There GDK probes GLX to rank the
+  // visuals, loading the OpenGL driver (without a GPU, Mesa's software renderer and LLVM): about
+  // a third of the process's work before the page can start. Nothing in the window draws with
+  // OpenGL when there is no GPU, so the probe is skipped then, unless the user set GDK_GL. The
+  // variable is taken back afterwards so that programs started from here do not inherit it.
+  const bool skip_gl_probe = !has_gpu_render_node() && !g_getenv("GDK_GL");
+  if (skip_gl_probe) g_setenv("GDK_GL", "disable", TRUE);
   GError* gerror = nullptr;
-  if (!g_application_register(G_APPLICATION(impl->gapp), nullptr, &gerror)) {
+  const bool registered = g_application_register(G_APPLICATION(impl->gapp), nullptr, &gerror);
+  if (skip_gl_probe) g_unsetenv("GDK_GL");
+  if (!registered) {
     std::string why = gerror ? gerror->message : "unknown error";
     if (gerror) g_error_free(gerror);
     throw std::runtime_error("cannot register the application: " + why);

@@ -25,6 +25,9 @@ import zipfile
 
 # Generous: on a busy machine the first load of the editor page alone can take a minute.
 TIMEOUT = 120
+# Helpers that cases share, put in front of a case's own script (see Case.compose).
+EDITOR = ("editor_lib.js",)
+UPDATE = ("update_lib.js",)
 
 
 class Case:
@@ -56,23 +59,28 @@ class Case:
             f.write(data)
         return path
 
-    def start(self, script, args=(), extra_env=None, exe=None):
+    def start(self, script, args=(), extra_env=None, exe=None, libs=()):
         env = dict(self.env)
-        env["TQ_TEST_SCRIPT"] = os.path.join(self.cases, script)
+        env["TQ_TEST_SCRIPT"] = self.compose(script, libs) if libs else os.path.join(self.cases, script)
         env.update(extra_env or {})
         return subprocess.Popen([exe or self.host, *args], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, text=True)
 
-    def files_script(self, script, consts):
-        """A document-file case: its constants, the shared helpers, then the case."""
-        text = "".join(f"const {k} = {json.dumps(v)};\n" for k, v in consts.items())
-        for name in ("files_lib.js", script):
+    def compose(self, script, libs, consts=None):
+        """One script from a case's constants, the shared helpers it names (files in
+        the cases folder) and the case itself, in that order."""
+        text = "".join(f"const {k} = {json.dumps(v)};\n" for k, v in (consts or {}).items())
+        for name in (*libs, script):
             with open(os.path.join(self.cases, name)) as f:
                 text += f.read() + "\n"
         path = os.path.join(self.tmp, "case-" + script)
         with open(path, "w") as f:
             f.write(text)
         return path
+
+    def files_script(self, script, consts):
+        """A document-file case: its constants, the shared helpers, then the case."""
+        return self.compose(script, ("files_lib.js",), consts)
 
     def start_files(self, script, consts, args=(), host=None):
         """Starts the real application with a document-file case. As root the
@@ -85,8 +93,8 @@ class Case:
             cmd = ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", *cmd]
         return subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
-    def run(self, script, args=(), extra_env=None, exe=None, timeout=TIMEOUT):
-        proc = self.start(script, args, extra_env, exe)
+    def run(self, script, args=(), extra_env=None, exe=None, timeout=TIMEOUT, libs=()):
+        proc = self.start(script, args, extra_env, exe, libs)
         try:
             out, _ = proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -440,10 +448,10 @@ def window_id(pid):
     return found[0]
 
 
-def run_with_keys(c, script, args=(), extra_env=None):
+def run_with_keys(c, script, args=(), extra_env=None, libs=()):
     """Runs a script that asks for real key presses ("KEYS k1 k2 ..."), a screenshot of its
     window ("SHOT name", saved as NAME.png in c.shots) or a new window size ("RESIZE w h")."""
-    proc = c.start(script, args, extra_env)
+    proc = c.start(script, args, extra_env, libs=libs)
     lines = []
     try:
         deadline = time.time() + TIMEOUT
@@ -489,7 +497,7 @@ def case_menu_keys(c):
 
 
 def case_guard_close(c):
-    status, lines = run_with_keys(c, "guard_close.js")
+    status, lines = run_with_keys(c, "guard_close.js", libs=EDITOR)
     marks = [l for l in lines if l.startswith(("MARK ", "ANSWER "))]
     expect(marks == ["ANSWER Cancel"] * 3 + ["MARK kept", "ANSWER Don't Save"], f"marks were {marks}")
     expect(status == 0 and not any(l.startswith("test script") for l in lines),
@@ -498,7 +506,7 @@ def case_guard_close(c):
 
 
 def case_guard_quit(c):
-    status, lines = c.run("guard_quit.js")
+    status, lines = c.run("guard_quit.js", libs=EDITOR)
     marks = [l for l in lines if l.startswith(("MARK ", "ANSWER "))]
     expect(marks == ["ANSWER Cancel", "MARK kept", "ANSWER Don't Save"], f"marks were {marks}")
     expect(status == 0 and not any(l.startswith("test script") for l in lines),
@@ -516,7 +524,7 @@ def case_settings_restart(c):
 
 
 def case_editor_keys(c):
-    status, lines = run_with_keys(c, "editor_keys.js")
+    status, lines = run_with_keys(c, "editor_keys.js", libs=EDITOR)
     expect_ok(status, lines)
 
 
@@ -894,7 +902,7 @@ def case_update_install(c, site):
     path = site.package("package.tar.gz", site.new_program)
     # Sent slowly, so that the download lasts long enough to be shown.
     feed = site.feed(site.NEW_VERSION, "package.tar.gz", site.sign(path, site.key), "?slow")
-    status, lines = c.run("update_install.js", extra_env=site.env(feed), exe=site.exe)
+    status, lines = c.run("update_install.js", extra_env=site.env(feed), exe=site.exe, libs=UPDATE)
     expect(any(l == "TEXT TQ Orvane 0.2.0 is ready to install. | Faster drawing." for l in lines),
            "the prompt did not name the version and its notes")
     progress = [l for l in lines if l.startswith("PROGRESS ")]
@@ -911,7 +919,7 @@ def case_update_install(c, site):
 def case_update_unsaved(c, site):
     path = site.package("package.tar.gz", site.new_program)
     feed = site.feed(site.NEW_VERSION, "package.tar.gz", site.sign(path, site.key))
-    proc = c.start("update_unsaved.js", extra_env=site.env(feed), exe=site.exe)
+    proc = c.start("update_unsaved.js", extra_env=site.env(feed), exe=site.exe, libs=UPDATE)
     lines, at_question = [], []
     deadline = time.time() + TIMEOUT
     try:
@@ -941,7 +949,7 @@ def case_update_unsaved(c, site):
 def case_update_refused(c, site):
     path = site.package("package.tar.gz", site.new_program)
     feed = site.feed(site.NEW_VERSION, "package.tar.gz", site.sign(path, site.other_key))
-    status, lines = c.run("update_refused.js", extra_env=site.env(feed), exe=site.exe)
+    status, lines = c.run("update_refused.js", extra_env=site.env(feed), exe=site.exe, libs=UPDATE)
     expect_ok(status, lines)
     errors = [l for l in lines if l.startswith("ERROR ")]
     expect(len(errors) == 1 and "another key" in errors[0], f"the error shown was {errors}")

@@ -2,16 +2,6 @@
 // never reach the menu; a key it leaves alone goes through the menu item and
 // comes back to the frame as its identifier; Backspace in a focused text field
 // edits the text and deletes no shape.
-const host = window.__TQ_HOST__;
-if (!location.search.includes("tqtest")) {
-  // The editor's test hook comes with this query; the first-run tips stay closed.
-  localStorage.setItem("tqorvane.tips.seen", "1");
-  location.replace(location.pathname + "?tqtest=1");
-  await new Promise(() => {});
-}
-for (let i = 0; i < 200 && !window.__tqTest; i++) await test.sleep(50);
-const hook = window.__tqTest;
-if (!hook) return "the editor's test hook is missing";
 const events = [];
 await host.listen("app-menu", (e) => events.push(e.payload));
 // The frame carries out menu choices once it listens to them.

@@ -1,14 +1,5 @@
 // Closing the window with unsaved changes asks the question, whichever way the
 // close is asked for: Cancel keeps the window, Don't Save closes it.
-const host = window.__TQ_HOST__;
-if (!location.search.includes("tqtest")) {
-  localStorage.setItem("tqorvane.tips.seen", "1");
-  location.replace(location.pathname + "?tqtest=1");
-  await new Promise(() => {});
-}
-for (let i = 0; i < 200 && !window.__tqTest; i++) await test.sleep(50);
-const hook = window.__tqTest;
-if (!hook) return "the editor's test hook is missing";
 await host.listen("app-exit-requested", () => test.print("UNEXPECTED app-exit-requested"));
 hook.load({
   format: "tqorvane", version: 1, appVersion: "0.1.4", currentPageId: "p_g",

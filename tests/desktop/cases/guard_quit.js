@@ -1,14 +1,5 @@
 // Quitting with unsaved changes asks the question: Cancel keeps the
 // application running, Don't Save ends it with status 0.
-const host = window.__TQ_HOST__;
-if (!location.search.includes("tqtest")) {
-  localStorage.setItem("tqorvane.tips.seen", "1");
-  location.replace(location.pathname + "?tqtest=1");
-  await new Promise(() => {});
-}
-for (let i = 0; i < 200 && !window.__tqTest; i++) await test.sleep(50);
-const hook = window.__tqTest;
-if (!hook) return "the editor's test hook is missing";
 const until = async (cond, ms = 3000) => {
   for (let i = 0; i < ms / 20 && !cond(); i++) await test.sleep(20);
   return cond();

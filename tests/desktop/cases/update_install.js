@@ -1,15 +1,4 @@
 // The offered update installs, and the application restarts into it.
-const prompt = () =>
-  [...document.querySelectorAll('[role="dialog"]')].find((d) => d.querySelector("h2")?.textContent === "Update available");
-const button = (root, text) => [...root.querySelectorAll("button")].find((b) => b.textContent === text);
-const waitFor = async (fn, ms = 20000) => {
-  for (let t = 0; t < ms; t += 50) {
-    const v = fn();
-    if (v) return v;
-    await test.sleep(50);
-  }
-  return null;
-};
 
 const dialog = await waitFor(prompt);
 if (!dialog) return "the update prompt did not appear";

@@ -1,19 +1,8 @@
 // With unsaved changes the question comes after the installation and before
 // the restart; Cancel keeps the application running with the prompt open,
 // and "Install update" can be pressed again.
-const prompt = () =>
-  [...document.querySelectorAll('[role="dialog"]')].find((d) => d.querySelector("h2")?.textContent === "Update available");
 const question = () =>
   [...document.querySelectorAll('[role="alertdialog"]')].find((d) => d.querySelector("h2")?.textContent === "Unsaved changes");
-const button = (root, text) => [...root.querySelectorAll("button")].find((b) => b.textContent === text);
-const waitFor = async (fn, ms = 20000) => {
-  for (let t = 0; t < ms; t += 50) {
-    const v = fn();
-    if (v) return v;
-    await test.sleep(50);
-  }
-  return null;
-};
 
 const dialog = await waitFor(prompt);
 if (!dialog) return "the update prompt did not appear";

@@ -1,5 +1,5 @@
 // Temporary folders, environment overrides and small file helpers for the
-// file command tests.
+// file command tests (the folders and files are shared with the other native tests).
 #pragma once
 
 #include <chrono>
@@ -9,24 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "temp_files.h"
+
 namespace tq::files::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed afterwards
-// (permissions are restored first so that removal works).
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using tq::testing::list_names;
+using tq::testing::read_all;
+using tq::testing::TempDir;
+using tq::testing::write_all;
 
 // Sets (or, with nullopt, unsets) an environment variable for one scope.
 class ScopedEnv {
@@ -38,11 +30,6 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
-
-std::string read_all(const fs::path& path);
-void write_all(const fs::path& path, const std::string& bytes);
-// Names in the folder, sorted.
-std::vector<std::string> list_names(const fs::path& folder);
 
 // Runs `body` on its own thread; false when it has not finished within the
 // time, so that a blocking call fails the test instead of hanging it.

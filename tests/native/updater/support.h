@@ -9,26 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "temp_files.h"
+
 namespace hostkit::updater::testing {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// The updater installs into folders that others may read, as an application folder is.
+class TempDir : public tq::testing::TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
+  TempDir() { fs::permissions(path(), fs::perms(0755)); }
 };
 
-std::string read_all(const fs::path& path);
-void write_all(const fs::path& path, const std::string& bytes);
-std::vector<std::string> list_names(const fs::path& folder);
+using tq::testing::list_names;
+using tq::testing::read_all;
+using tq::testing::write_all;
 std::string base64(const std::string& bytes);
 
 // A key pair made with the minisign tool (no password).
