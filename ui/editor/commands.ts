@@ -7,6 +7,7 @@ import { contentBounds, snapPoint } from "../model/geometry";
 import type { Point } from "../model/geometry";
 import { clampZoom, ZOOM_MAX, ZOOM_MIN } from "./surface";
 import type { HandleName } from "./surface";
+import { selectionSet } from "./selectionSet";
 
 export type AlignMode = "left" | "center" | "right" | "top" | "middle" | "bottom";
 export type DistributeAxis = "horizontal" | "vertical";
@@ -92,8 +93,10 @@ export function distributeShapes(shapes: readonly Shape[], axis: DistributeAxis)
 /** The objects of the page, layer by layer in object order, whose ids are in the selection. */
 export function selectedObjectsOf(page: Page, selection: readonly string[]): DiagramObject[] {
   if (selection.length === 0) return [];
-  const sel = new Set(selection);
-  return allObjects(page).filter((o) => sel.has(o.id));
+  const sel = selectionSet(selection);
+  const out: DiagramObject[] = [];
+  for (const layer of page.layers) for (const o of layer.objects) if (sel.has(o.id)) out.push(o);
+  return out;
 }
 
 export function selectedShapesOf(page: Page, selection: readonly string[]): Shape[] {
