@@ -81,7 +81,10 @@ const view = (p) => p.eval(() => window.__bench.view());
 const toScreen = (v, pt) => ({ x: v.left + v.pan.x + pt.x * v.zoom, y: v.top + v.pan.y + pt.y * v.zoom });
 const range = (n, f) => Array.from({ length: n }, (_, k) => f(k));
 
-/** Presses at `from`, moves by (dx, dy) screen pixels in MOVES sampled steps, releases (sampled apart). */
+/**
+ * Presses at `from`, moves by (dx, dy) screen pixels in MOVES sampled steps, releases (sampled
+ * apart). The drags step by a grid square (16) across, so that every move changes the snapped place.
+ */
 async function dragSampled(p, from, dx, dy) {
   await p.move(from.x, from.y);
   await p.down();
@@ -108,7 +111,7 @@ async function measureSize(target, n) {
     // A shape a little inside the first view; on the small page, one of its single row.
     const pick = n > 2 * GRID.cols ? GRID.cols + 2 : 2;
     let v = await view(p);
-    out.single = await dragSampled(p, toScreen(v, shapeCentre(pick)), 120, 60);
+    out.single = await dragSampled(p, toScreen(v, shapeCentre(pick)), 16 * MOVES, 8 * MOVES);
     await p.key("Control+z");
 
     // A band from the empty gap below and right of the first shape, over a few shapes.
@@ -160,7 +163,7 @@ async function measureSize(target, n) {
     await p.key("Control+a");
     await p.key("Control+g");
     v = await view(p);
-    out.whole = await dragSampled(p, toScreen(v, shapeCentre(pick)), 90, 70);
+    out.whole = await dragSampled(p, toScreen(v, shapeCentre(pick)), 16 * MOVES, 8 * MOVES);
     out.whole.size = (await view(p)).selected;
     return out;
   } finally {

@@ -1,11 +1,16 @@
 // The measuring script injected into the editor's page, the same in every
 // browser: for a pointer, wheel or key event it takes the main-thread time from
 // the start of the event's handling (a capturing listener on the window, which
-// runs first) to the end of the next frame: a task queued from the frame's
-// animation callback runs after that frame's style, layout and paint. One event
-// is measured at a time; events that arrive while one is being measured are
-// not sampled. It also times a file being opened, from the moment the bytes
-// are handed over to the end of the first frame that shows a given shape.
+// runs first) to the end of the next frame that shows what the event changed.
+// A task queued from a frame's animation callback runs after that frame's
+// style, layout and paint. Work that the page defers past the frame (a render
+// scheduled as a task of its own) would escape that measure, so the page's
+// DOM changes are watched: when one happened after the frame's animation
+// callbacks and layout (seen by a resize observer, which runs after them), the
+// sample runs on to the end of the following frame, and so on. One event is
+// measured at a time; events that arrive while one is being measured are not
+// sampled. It also times a file being opened, from the moment the bytes are
+// handed over to the end of the first frame that shows a given shape.
 
 /** Installs `window.__bench` in the page; run in the page. */
 export function installFrameProbe() {
@@ -13,16 +18,27 @@ export function installFrameProbe() {
   const MODIFIERS = new Set(["Control", "Shift", "Alt", "Meta"]);
   const b = { samples: [], t0: null, types: [], load: null };
   window.__bench = b;
+  let lastChange = -1;
+  new MutationObserver(() => (lastChange = performance.now())).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  /** Calls `done` at the end of the next frame that leaves no DOM change unpainted. */
+  const frameEnd = (done) =>
+    requestAnimationFrame(() => {
+      let laidOut = Infinity;
+      const ro = new ResizeObserver(() => {
+        laidOut = performance.now();
+        ro.disconnect();
+      });
+      ro.observe(document.documentElement);
+      setTimeout(() => (lastChange > laidOut ? frameEnd(done) : done()), 0);
+    });
   const mark = (e) => {
     if (b.t0 !== null || !b.types.includes(e.type)) return;
     if (e.type === "keydown" && MODIFIERS.has(e.key)) return;
     b.t0 = performance.now();
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        b.samples.push(performance.now() - b.t0);
-        b.t0 = null;
-      }, 0),
-    );
+    frameEnd(() => {
+      b.samples.push(performance.now() - b.t0);
+      b.t0 = null;
+    });
   };
   for (const t of ["pointermove", "pointerdown", "pointerup", "wheel", "keydown"]) window.addEventListener(t, mark, true);
 
