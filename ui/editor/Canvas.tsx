@@ -37,6 +37,8 @@ import type { Preview } from "./GestureMarks";
 import { GridLines } from "./GridLines";
 import { LAYER_STYLE, LiveConnectors, SegmentLayers, useDragTicks } from "./PageDrawing";
 import { pageSegments } from "./pageSegments";
+import { planShapeShift, shiftedPage } from "./shapeShift";
+import type { ShapeShift } from "./shapeShift";
 import { ConnectorSelection, ShapeSelection } from "./SelectionLayer";
 import { selectionSet } from "./selectionSet";
 import {
@@ -77,7 +79,17 @@ type Gesture =
   | { kind: "draw"; start: Point; current: Point }
   | { kind: "rubber"; start: Point; current: Point }
   | { kind: "connect"; from: Shape; current: Point }
-  | { kind: "move"; start: Point; origin: Shape[]; snap: MoveSnapPlan; committed: boolean; lastX: number; lastY: number; drag: DragLayers | null }
+  | {
+      kind: "move";
+      start: Point;
+      origin: Shape[];
+      snap: MoveSnapPlan;
+      committed: boolean;
+      lastX: number;
+      lastY: number;
+      drag: DragLayers | null;
+      shift: ShapeShift | null;
+    }
   | { kind: "resize"; handle: HandleName; start: Point; origin: Shape; committed: boolean; drag: DragLayers | null };
 
 /** Two presses closer than this in time and space make a double click. */
@@ -170,10 +182,10 @@ export function Canvas(props: CanvasProps): JSX.Element {
     g: { committed: boolean; drag: DragLayers | null },
     page: Page,
     origin: readonly Shape[],
-    changed: readonly Shape[],
-    offset: Point | null,
+    next: Page,
+    step: { offset: Point } | { resized: Shape },
   ) => {
-    const next = replaceShapes(page, changed);
+    const offset = "offset" in step ? step.offset : null;
     const record = !g.committed;
     g.committed = true;
     if (record && g.drag && g.drag.plan.base.page !== page) g.drag = dragLayersFor(page, origin, offset ? "move" : "resize");
@@ -181,8 +193,9 @@ export function Canvas(props: CanvasProps): JSX.Element {
     let widened = false;
     if (drag) {
       drag.page = next;
-      if (!offset) drag.resized = new Map(changed.map((s) => [s.id, s]));
-      else {
+      if (offset === null) {
+        if ("resized" in step) drag.resized = new Map([[step.resized.id, step.resized]]);
+      } else {
         // The shifted layers hold what is near the view as seen from them.
         const { zoom, pan } = view.current;
         const shiftedPan = { x: pan.x + offset.x * zoom, y: pan.y + offset.y * zoom };
@@ -297,6 +310,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
         lastX: NaN,
         lastY: NaN,
         drag: dragLayersFor(p.page, moving, "move"),
+        shift: null,
       };
       return;
     }
@@ -351,15 +365,16 @@ export function Canvas(props: CanvasProps): JSX.Element {
         if (g.committed && snap.x === g.lastX && snap.y === g.lastY) return;
         g.lastX = snap.x;
         g.lastY = snap.y;
-        const moved = g.origin.map((s) => ({ ...s, x: s.x + snap.x, y: s.y + snap.y }));
-        commitDragStep(g, page, g.origin, moved, { x: snap.x, y: snap.y });
+        // Where the moving shapes sit is found at the first move; later moves only put them there.
+        g.shift ??= planShapeShift(page, g.origin);
+        commitDragStep(g, page, g.origin, shiftedPage(g.shift, page, snap.x, snap.y), { offset: { x: snap.x, y: snap.y } });
         return;
       }
       case "resize": {
         const pt = pagePoint(e.clientX, e.clientY);
         const page = p.page;
         const resized = resizeShape(g.origin, g.handle, pt, page.grid.size, page.grid.snap);
-        commitDragStep(g, page, [g.origin], [resized], null);
+        commitDragStep(g, page, [g.origin], replaceShapes(page, [resized]), { resized });
         return;
       }
     }
