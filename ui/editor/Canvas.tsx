@@ -21,11 +21,11 @@ import type { JSX } from "react";
 import type { Connector, ConnectorKind, Page, Shape, ShapeKind } from "../model/document";
 import { addObject, createConnector, createShape } from "../model/document";
 import { shapeCenter, shapeIndex, planSnapMove, snapPlannedMove } from "../model/geometry";
-import type { AlignmentGuide, Box, MoveSnapPlan, Point } from "../model/geometry";
+import type { AlignmentGuide, MoveSnapPlan, Point } from "../model/geometry";
 import { isTextInputTarget } from "../frame/isTextInputTarget";
 import { resizeShape } from "./commands";
 import { cullWindow } from "./cullWindow";
-import type { ViewSize } from "./cullWindow";
+import type { CullWindow, ViewSize } from "./cullWindow";
 import { drawAllObjects, subscribeDrawAll } from "./drawAllSwitch";
 import { DragLayers } from "./dragLayers";
 import { MOVING, planDrag, STILL } from "./dragPlan";
@@ -110,12 +110,12 @@ export function Canvas(props: CanvasProps): JSX.Element {
   // The move under way whose shapes are drawn in layers of their own, or none.
   const [dragging, setDragging] = useState<DragLayers | null>(null);
   // Bumped when a move's shifted layers must take in objects that came near the view.
-  const [, setMovingWindow] = useState<Box | null>(null);
+  const [, setMovingWindow] = useState<CullWindow | null>(null);
   // The canvas's size in pixels, and the part of the page drawn for the view.
   const [size, setSize] = useState<ViewSize>({ width: 0, height: 0 });
   const sizeRef = useRef(size);
   sizeRef.current = size;
-  const nearRef = useRef<Box | null>(null);
+  const nearRef = useRef<CullWindow | null>(null);
 
   const setSpace = useCallback((held: boolean) => {
     spaceRef.current = held;
@@ -520,7 +520,7 @@ function sameGuides(a: readonly AlignmentGuide[], b: readonly AlignmentGuide[]):
 }
 
 /** A window that holds every object. */
-const EVERYWHERE = { x: -Infinity, y: -Infinity, w: Infinity, h: Infinity };
+const EVERYWHERE: CullWindow = { x: -Infinity, y: -Infinity, w: Infinity, h: Infinity, zoom: 1 };
 
 /** The paper and the grid, beneath everything. */
 const Paper = memo(function Paper({ page }: { page: Page }) {

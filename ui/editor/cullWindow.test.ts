@@ -20,7 +20,7 @@ describe("the part of the page kept drawn", () => {
     [2, 128],
   ])("at zoom %d a fresh window is the view grown by %d on every side", (zoom, m) => {
     const v = visibleArea(zoom, { x: 0, y: 0 }, size);
-    expect(cullWindow(null, zoom, { x: 0, y: 0 }, size)).toEqual({ x: v.x - m, y: v.y - m, w: v.w + 2 * m, h: v.h + 2 * m });
+    expect(cullWindow(null, zoom, { x: 0, y: 0 }, size)).toEqual({ x: v.x - m, y: v.y - m, w: v.w + 2 * m, h: v.h + 2 * m, zoom });
   });
 
   it.each([
@@ -28,8 +28,7 @@ describe("the part of the page kept drawn", () => {
     ["a pan of more than two thirds of the margin", 1, { x: -200, y: 0 }, false],
     ["zooming in a little", 1.3, { x: 0, y: 0 }, true],
     ["zooming in so far that the window is far too large", 3, { x: 0, y: 0 }, false],
-    ["zooming out a little", 0.9, { x: 0, y: 0 }, true],
-    ["zooming out further", 0.7, { x: 0, y: 0 }, false],
+    ["zooming out however little", 0.99, { x: 0, y: 0 }, false],
   ])("after %s, keeps the window only while it still fits the view", (_, zoom, pan, kept) => {
     const first = cullWindow(null, 1, { x: 0, y: 0 }, size);
     const next = cullWindow(first, zoom, pan, size);

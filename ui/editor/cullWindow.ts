@@ -9,6 +9,11 @@ export interface ViewSize {
   height: number;
 }
 
+/** A window of the page, with the zoom it was made for. */
+export interface CullWindow extends Box {
+  zoom: number;
+}
+
 /** Least margin around the visible area, in screen pixels. */
 export const MIN_MARGIN_PX = 256;
 /** Margin as a share of the canvas's larger side, when that is more. */
@@ -30,18 +35,27 @@ function contains(outer: Box, inner: Box): boolean {
 }
 
 /**
- * The window to draw for the view: `kept` (the window drawn so far) while it
- * still holds the visible area with at least a third of the margin on every
- * side and is not grossly larger than needed; otherwise the visible area with
- * the full margin. The margin is the larger of 256 pixels and a quarter of
- * the canvas's larger side.
+ * The window to draw for the view: `kept` (the window drawn so far) while the
+ * zoom has not fallen below the one it was made for, it still holds the
+ * visible area with at least a third of the margin on every side, and it is
+ * not grossly larger than needed; otherwise the visible area with the full
+ * margin. The margin is the larger of 256 pixels and a quarter of the
+ * canvas's larger side. Zooming out thus takes in a thin ring of objects at
+ * every step rather than a wide one every few steps.
  */
-export function cullWindow(kept: Box | null, zoom: number, pan: Point, size: ViewSize): Box {
+export function cullWindow(kept: CullWindow | null, zoom: number, pan: Point, size: ViewSize): CullWindow {
   const visible = visibleArea(zoom, pan, size);
   const margin = Math.max(MIN_MARGIN_PX, MARGIN_SHARE * Math.max(size.width, size.height)) / zoom;
   const fresh = grow(visible, margin);
-  if (kept && contains(kept, grow(visible, margin / 3)) && kept.w * kept.h <= MAX_AREA_RATIO * fresh.w * fresh.h) return kept;
-  return fresh;
+  if (
+    kept &&
+    zoom >= kept.zoom &&
+    contains(kept, grow(visible, margin / 3)) &&
+    kept.w * kept.h <= MAX_AREA_RATIO * fresh.w * fresh.h
+  ) {
+    return kept;
+  }
+  return { ...fresh, zoom };
 }
 
 /** The same window seen from a layer moved by `offset`: what of the layer falls in the window. */

@@ -4,7 +4,8 @@
 // transform each instead of redrawing what they hold; a resize and the live
 // connectors redraw through the listeners.
 import type { Page, Shape } from "../model/document";
-import type { Box, Point } from "../model/geometry";
+import type { Point } from "../model/geometry";
+import type { CullWindow } from "./cullWindow";
 import type { DragPlan } from "./dragPlan";
 
 export class DragLayers {
@@ -16,7 +17,7 @@ export class DragLayers {
   /** The page last committed by the gesture: any other page is drawn whole, without the plan. */
   page: Page;
   /** The part of the page near the view as seen from the shifted layers, or none before the first move. */
-  window: Box | null = null;
+  window: CullWindow | null = null;
   private readonly layers = new Set<HTMLElement | SVGElement>();
   /** Ids of the shapes a move carries. */
   private readonly movingIds = new Set<string>();

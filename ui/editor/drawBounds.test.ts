@@ -75,10 +75,4 @@ describe("drawing extents", () => {
     const half = (c.label.length * c.style.fontSize) / 2;
     expect(holds(e, r.labelAt.x - half, r.labelAt.y - c.style.fontSize) && holds(e, r.labelAt.x + half, r.labelAt.y + c.style.fontSize)).toBe(true);
   });
-
-  it("remembers a shape's extent per record", () => {
-    const s = withText("remembered");
-    expect(shapeExtent(s)).toBe(shapeExtent(s));
-    expect(shapeExtent({ ...s })).not.toBe(shapeExtent(s));
-  });
 });

@@ -14,8 +14,6 @@ const SLACK = 2;
 /** Left, top, right and bottom of a drawing. */
 export type Extent = readonly [number, number, number, number];
 
-const shapeExtents = new WeakMap<Shape, Extent>();
-
 function clean(v: number): number {
   return Number.isFinite(v) ? Math.abs(v) : 0;
 }
@@ -34,10 +32,15 @@ function longestWord(text: string): number {
   return best;
 }
 
-/** The drawing extent of a shape, in page units; remembered per shape record. */
+/** The drawing extent of a shape, in page units. */
 export function shapeExtent(s: Shape): Extent {
-  const known = shapeExtents.get(s);
-  if (known) return known;
+  const out = new Float64Array(4);
+  writeShapeExtent(s, out, 0);
+  return [out[0], out[1], out[2], out[3]];
+}
+
+/** Writes the drawing extent of a shape into `out` at 4 × `i`: left, top, right, bottom. */
+export function writeShapeExtent(s: Shape, out: Float64Array, i: number): void {
   const w = s.w;
   const h = s.h;
   let x0 = Math.min(0, w);
@@ -65,18 +68,22 @@ export function shapeExtent(s: Shape): Extent {
     y1 = Math.max(y1, h / 2 + th / 2);
   }
   const pad = clean(s.style.strokeWidth) / 2 + SLACK;
-  let out: [number, number, number, number];
+  const k = 4 * i;
   if (s.rotation % 360 !== 0) {
     // Rotated about the box's centre: anything drawn lies within the circle through the extent's farthest corner.
     const cx = w / 2;
     const cy = h / 2;
     const r = Math.hypot(Math.max(cx - x0, x1 - cx), Math.max(cy - y0, y1 - cy)) + pad;
-    out = [s.x + cx - r, s.y + cy - r, s.x + cx + r, s.y + cy + r];
+    out[k] = s.x + cx - r;
+    out[k + 1] = s.y + cy - r;
+    out[k + 2] = s.x + cx + r;
+    out[k + 3] = s.y + cy + r;
   } else {
-    out = [s.x + x0 - pad, s.y + y0 - pad, s.x + x1 + pad, s.y + y1 + pad];
+    out[k] = s.x + x0 - pad;
+    out[k + 1] = s.y + y0 - pad;
+    out[k + 2] = s.x + x1 + pad;
+    out[k + 3] = s.y + y1 + pad;
   }
-  shapeExtents.set(s, out);
-  return out;
 }
 
 /**
@@ -86,6 +93,13 @@ export function shapeExtent(s: Shape): Extent {
  * by that much; arrowheads, the line's width and the label add to it.
  */
 export function connectorExtent(c: Connector, a: Box, b: Box): Extent {
+  const out = new Float64Array(4);
+  writeConnectorExtent(c, a, b, out, 0);
+  return [out[0], out[1], out[2], out[3]];
+}
+
+/** Writes the drawing extent of a connector into `out` at 4 × `i`: left, top, right, bottom. */
+export function writeConnectorExtent(c: Connector, a: Box, b: Box, out: Float64Array, i: number): void {
   const reach = Math.max(ELBOW_STUB, CURVE_BEND) + ARROW_HEAD_SIZE + clean(c.style.strokeWidth) / 2 + SLACK;
   let px = reach;
   let py = reach;
@@ -95,10 +109,9 @@ export function connectorExtent(c: Connector, a: Box, b: Box): Extent {
     px += (c.label.length * f * GLYPH_WIDTH) / 2;
     py += f;
   }
-  return [
-    Math.min(a.x, a.x + a.w, b.x, b.x + b.w) - px,
-    Math.min(a.y, a.y + a.h, b.y, b.y + b.h) - py,
-    Math.max(a.x, a.x + a.w, b.x, b.x + b.w) + px,
-    Math.max(a.y, a.y + a.h, b.y, b.y + b.h) + py,
-  ];
+  const k = 4 * i;
+  out[k] = Math.min(a.x, a.x + a.w, b.x, b.x + b.w) - px;
+  out[k + 1] = Math.min(a.y, a.y + a.h, b.y, b.y + b.h) - py;
+  out[k + 2] = Math.max(a.x, a.x + a.w, b.x, b.x + b.w) + px;
+  out[k + 3] = Math.max(a.y, a.y + a.h, b.y, b.y + b.h) + py;
 }
