@@ -38,8 +38,9 @@ function rollup(pid) {
   try {
     const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
     const kb = (key) => Number((text.match(new RegExp(`^${key}:\\s+(\\d+) kB`, "m")) ?? [0, 0])[1]);
-    // Chromium's processes share one name and differ by their "--type" argument.
-    const args = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+    // Chromium's processes share one name and differ by their "--type" argument (which it
+    // may write back space-separated).
+    const args = readFileSync(`/proc/${pid}/cmdline`, "utf8").split(/[\0 ]/);
     const type = args.find((a) => a.startsWith("--type="));
     const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim() + (type ? ` ${type.slice(7)}` : "");
     return { pid, name, pss: kb("Pss") * 1024, rss: kb("Rss") * 1024 };

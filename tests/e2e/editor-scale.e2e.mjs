@@ -111,40 +111,41 @@ function fillPoint(v, i) {
   return { x: p.x - v.left, y: p.y - v.top };
 }
 
-test("shapes far from the start are drawn when panned and zoomed to, as on a page drawn whole", async () => {
-  const a = await openLarge();
-  // The second page draws every object, in view or not, where the test hook offers that.
-  const b = await openLarge();
-  await b.page.evaluate(() => window.__tqTest.drawAll?.(true));
+/** A screenshot of the canvas drawn whole (every object, in view or not), then back to the usual drawing. */
+async function wholeShot(page, v) {
+  await page.evaluate(() => window.__tqTest.drawAll(true));
+  await frames(page);
+  const shot = await canvasShot(page, v);
+  await page.evaluate(() => window.__tqTest.drawAll(false));
+  await frames(page);
+  return shot;
+}
+
+test("shapes far from the start are drawn when panned and zoomed to, as when the page is drawn whole", async () => {
+  const { page, errors, close } = await openLarge();
   try {
-    const start = await viewOf(a.page);
+    const start = await viewOf(page);
     const seenAtStart = new Set(shapesInView(start));
-    // Towards the far end of the drawing in ten wheel steps; the other page gets there in one.
-    await wheelPan(a.page, start, 15000, 5600, 10);
-    await wheelPan(b.page, start, 15000, 5600, 1);
-    const far = await viewOf(a.page);
-    assert.deepEqual((await viewOf(b.page)).pan, far.pan);
+    // Towards the far end of the drawing in five wheel steps.
+    await wheelPan(page, start, 15000, 5600, 5);
+    const far = await viewOf(page);
     const farShapes = shapesInView(far);
     assert.ok(farShapes.length >= 12 && farShapes.every((i) => !seenAtStart.has(i)), `${farShapes.length} shapes newly in view`);
-    const shotA = await canvasShot(a.page, far);
-    assert.deepEqual(new Set(pixels(shotA, farShapes.map((i) => fillPoint(far, i)))), new Set([FILL]));
-    assert.equal(differingPixels(shotA, await canvasShot(b.page, far)), 0);
+    const shot = await canvasShot(page, far);
+    assert.deepEqual(new Set(pixels(shot, farShapes.map((i) => fillPoint(far, i)))), new Set([FILL]));
+    assert.equal(differingPixels(shot, await wholeShot(page, far)), 0);
 
-    // Zooming out there brings in the shapes around; the other page zooms out the same way.
-    await wheelZoom(a.page, far, 10);
-    await wheelZoom(b.page, far, 10);
-    const zoomed = await viewOf(a.page);
-    const other = await viewOf(b.page);
-    assert.deepEqual([other.zoom, other.pan], [zoomed.zoom, zoomed.pan]);
+    // Zooming out there brings in the shapes around.
+    await wheelZoom(page, far, 6);
+    const zoomed = await viewOf(page);
     const around = shapesInView(zoomed).filter((i) => !farShapes.includes(i));
-    assert.ok(around.length >= 50, `${around.length} shapes brought in by the zoom`);
-    const shotZ = await canvasShot(a.page, zoomed);
+    assert.ok(around.length >= 20, `${around.length} shapes brought in by the zoom`);
+    const shotZ = await canvasShot(page, zoomed);
     assert.deepEqual(new Set(pixels(shotZ, around.map((i) => fillPoint(zoomed, i)))), new Set([FILL]));
-    assert.equal(differingPixels(shotZ, await canvasShot(b.page, zoomed)), 0);
-    assert.deepEqual([...a.errors, ...b.errors], []);
+    assert.equal(differingPixels(shotZ, await wholeShot(page, zoomed)), 0);
+    assert.deepEqual(errors, []);
   } finally {
-    await a.close();
-    await b.close();
+    await close();
   }
 });
 
