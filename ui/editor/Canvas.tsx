@@ -15,7 +15,7 @@
 // of their own (dragPlan, pageSegments, DragLayers): a move shifts those
 // layers by a transform, and only the connectors with one moving end are
 // routed afresh at every pointer move.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { flushSync } from "react-dom";
 import type { JSX } from "react";
 import type { Connector, ConnectorKind, Page, Shape, ShapeKind } from "../model/document";
@@ -28,18 +28,16 @@ import { cullWindow } from "./cullWindow";
 import type { CullWindow, ViewSize } from "./cullWindow";
 import { drawAllObjects, subscribeDrawAll } from "./drawAllSwitch";
 import { DragLayers } from "./dragLayers";
-import { MOVING, planDrag, STILL } from "./dragPlan";
-import type { DragPlan } from "./dragPlan";
+import { planDrag } from "./dragPlan";
 import { allPositions, drawnPage, positionsIn } from "./drawnPage";
-import type { DrawnPage } from "./drawnPage";
 import { GestureMarks } from "./GestureMarks";
 import type { Preview } from "./GestureMarks";
-import { GridLines } from "./GridLines";
-import { LAYER_STYLE, LiveConnectors, SegmentLayers, useDragTicks } from "./PageDrawing";
+import { LiveConnectors, Paper, SegmentLayers } from "./PageDrawing";
 import { pageSegments } from "./pageSegments";
 import { planShapeShift, shiftedPage } from "./shapeShift";
 import type { ShapeShift } from "./shapeShift";
-import { ConnectorSelection, ShapeSelection } from "./SelectionLayer";
+import { selectedNear } from "./selectedNear";
+import { ConnectorSelection, MovingSelection, ShapeSelection } from "./SelectionLayer";
 import { selectionSet } from "./selectionSet";
 import {
   clickedSet,
@@ -536,67 +534,3 @@ function sameGuides(a: readonly AlignmentGuide[], b: readonly AlignmentGuide[]):
 
 /** A window that holds every object. */
 const EVERYWHERE: CullWindow = { x: -Infinity, y: -Infinity, w: Infinity, h: Infinity, zoom: 1 };
-
-/** The paper and the grid, beneath everything. */
-const Paper = memo(function Paper({ page }: { page: Page }) {
-  return (
-    <svg className="page-layer" width={1} height={1} style={LAYER_STYLE}>
-      <rect className="page-paper" x={0} y={0} width={page.width} height={page.height} fill={page.background} />
-      {page.grid.visible && <GridLines size={page.grid.size} width={page.width} height={page.height} />}
-    </svg>
-  );
-});
-
-interface SelectedNear {
-  shapes: Shape[];
-  connectors: Connector[];
-  movingShapes: Shape[];
-  movingConnectors: Connector[];
-}
-
-/**
- * The selected objects near the view, still and moving apart. Connectors
- * that a gesture routes afresh are left out: their own layer draws them in
- * the selection colour.
- */
-function selectedNear(drawn: DrawnPage, shown: Int32Array, selected: ReadonlySet<string>, plan: DragPlan | null, movingShown: Int32Array | null): SelectedNear {
-  const out: SelectedNear = { shapes: [], connectors: [], movingShapes: [], movingConnectors: [] };
-  if (selected.size === 0) return out;
-  const roles = plan?.roles;
-  for (const i of shown) {
-    if (roles && roles[i] !== STILL) continue;
-    const o = drawn.objects[i];
-    if (!selected.has(o.id)) continue;
-    if (o.type === "shape") out.shapes.push(o);
-    else out.connectors.push(o);
-  }
-  if (roles && movingShown) {
-    for (const i of movingShown) {
-      if (roles[i] !== MOVING) continue;
-      const o = drawn.objects[i];
-      if (!selected.has(o.id)) continue;
-      if (o.type === "shape") out.movingShapes.push(o);
-      else out.movingConnectors.push(o);
-    }
-  }
-  return out;
-}
-
-interface MovingSelectionProps {
-  drag: DragLayers;
-  shapes: readonly Shape[];
-  connectors: readonly Connector[];
-}
-
-/** The selection of the objects a gesture carries: shifted with them by a move, redrawn by a resize. */
-function MovingSelection({ drag, shapes, connectors }: MovingSelectionProps): JSX.Element | null {
-  const resize = drag.plan.kind === "resize";
-  useDragTicks(resize ? drag : null);
-  const shapeOf = useCallback((id: string) => drag.current(id), [drag]);
-  if (resize) {
-    const now = shapes.map((s) => drag.current(s.id) ?? s);
-    return <ShapeSelection shapes={now} />;
-  }
-  if (connectors.length > 0) return <ConnectorSelection connectors={connectors} shapeOf={shapeOf} layerRef={drag.shiftedLayer} />;
-  return <ShapeSelection shapes={shapes} layerRef={drag.shiftedLayer} />;
-}
