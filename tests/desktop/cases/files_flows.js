@@ -38,7 +38,8 @@ await menu("file-open");
 await answerQuestion("Don't Save");
 await expectStatus("Opened plan.tqorvane");
 check(!isDirty() && titleName() === "plan.tqorvane", "reopened state");
-check((await recent())[0] === DIR + "/plan.tqorvane", "reopened file not on top");
+// The status comes with the document; the recent list is written just after it.
+await until(async () => (await recent())[0] === DIR + "/plan.tqorvane", "the reopened file on top of the recent list");
 
 // A cancelled open dialog changes nothing.
 test.answerDialog(null);
@@ -52,9 +53,9 @@ for (let i = 0; i < 13; i++) {
   await menu("file-open");
   await expectStatus("Opened many-" + i + ".tqorvane");
 }
-const list = await recent();
 const want = Array.from({ length: 12 }, (_, k) => DIR + "/many-" + (12 - k) + ".tqorvane");
-check(JSON.stringify(list) === JSON.stringify(want), "recent after 13 opens " + JSON.stringify(list));
+let list = [];
+await until(async () => JSON.stringify((list = await recent())) === JSON.stringify(want), () => "recent after 13 opens " + JSON.stringify(list));
 
 // Open Recent reaches the same files.
 await menu("file-open-recent");
@@ -62,5 +63,5 @@ const entry = () => [...document.querySelectorAll(".recent-dialog-list button")]
 await until(entry, "the Open Recent dialog");
 entry().click();
 await expectStatus("Opened many-5.tqorvane");
-check((await recent())[0] === DIR + "/many-5.tqorvane", "Open Recent did not move the file to the top");
+await until(async () => (await recent())[0] === DIR + "/many-5.tqorvane", "Open Recent to move the file to the top");
 return "ok";
