@@ -15,7 +15,7 @@
 // of their own (dragPlan, pageSegments, DragLayers): a move shifts those
 // layers by a transform, and only the connectors with one moving end are
 // routed afresh at every pointer move.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { flushSync } from "react-dom";
 import type { JSX } from "react";
 import type { Connector, ConnectorKind, Page, Shape, ShapeKind } from "../model/document";
@@ -28,16 +28,16 @@ import { cullWindow } from "./cullWindow";
 import type { CullWindow, ViewSize } from "./cullWindow";
 import { drawAllObjects, subscribeDrawAll } from "./drawAllSwitch";
 import { DragLayers } from "./dragLayers";
-import { MOVING, planDrag, STILL } from "./dragPlan";
-import type { DragPlan } from "./dragPlan";
+import { planDrag } from "./dragPlan";
 import { allPositions, drawnPage, positionsIn } from "./drawnPage";
-import type { DrawnPage } from "./drawnPage";
 import { GestureMarks } from "./GestureMarks";
 import type { Preview } from "./GestureMarks";
-import { GridLines } from "./GridLines";
-import { LAYER_STYLE, LiveConnectors, SegmentLayers, useDragTicks } from "./PageDrawing";
+import { LiveConnectors, Paper, SegmentLayers } from "./PageDrawing";
 import { pageSegments } from "./pageSegments";
-import { ConnectorSelection, ShapeSelection } from "./SelectionLayer";
+import { planShapeShift, shiftedPage } from "./shapeShift";
+import type { ShapeShift } from "./shapeShift";
+import { selectedNear } from "./selectedNear";
+import { ConnectorSelection, MovingSelection, ShapeSelection } from "./SelectionLayer";
 import { selectionSet } from "./selectionSet";
 import {
   clickedSet,
@@ -77,7 +77,17 @@ type Gesture =
   | { kind: "draw"; start: Point; current: Point }
   | { kind: "rubber"; start: Point; current: Point }
   | { kind: "connect"; from: Shape; current: Point }
-  | { kind: "move"; start: Point; origin: Shape[]; snap: MoveSnapPlan; committed: boolean; lastX: number; lastY: number; drag: DragLayers | null }
+  | {
+      kind: "move";
+      start: Point;
+      origin: Shape[];
+      snap: MoveSnapPlan;
+      committed: boolean;
+      lastX: number;
+      lastY: number;
+      drag: DragLayers | null;
+      shift: ShapeShift | null;
+    }
   | { kind: "resize"; handle: HandleName; start: Point; origin: Shape; committed: boolean; drag: DragLayers | null };
 
 /** Two presses closer than this in time and space make a double click. */
@@ -170,10 +180,10 @@ export function Canvas(props: CanvasProps): JSX.Element {
     g: { committed: boolean; drag: DragLayers | null },
     page: Page,
     origin: readonly Shape[],
-    changed: readonly Shape[],
-    offset: Point | null,
+    next: Page,
+    step: { offset: Point } | { resized: Shape },
   ) => {
-    const next = replaceShapes(page, changed);
+    const offset = "offset" in step ? step.offset : null;
     const record = !g.committed;
     g.committed = true;
     if (record && g.drag && g.drag.plan.base.page !== page) g.drag = dragLayersFor(page, origin, offset ? "move" : "resize");
@@ -181,8 +191,9 @@ export function Canvas(props: CanvasProps): JSX.Element {
     let widened = false;
     if (drag) {
       drag.page = next;
-      if (!offset) drag.resized = new Map(changed.map((s) => [s.id, s]));
-      else {
+      if (offset === null) {
+        if ("resized" in step) drag.resized = new Map([[step.resized.id, step.resized]]);
+      } else {
         // The shifted layers hold what is near the view as seen from them.
         const { zoom, pan } = view.current;
         const shiftedPan = { x: pan.x + offset.x * zoom, y: pan.y + offset.y * zoom };
@@ -297,6 +308,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
         lastX: NaN,
         lastY: NaN,
         drag: dragLayersFor(p.page, moving, "move"),
+        shift: null,
       };
       return;
     }
@@ -351,15 +363,16 @@ export function Canvas(props: CanvasProps): JSX.Element {
         if (g.committed && snap.x === g.lastX && snap.y === g.lastY) return;
         g.lastX = snap.x;
         g.lastY = snap.y;
-        const moved = g.origin.map((s) => ({ ...s, x: s.x + snap.x, y: s.y + snap.y }));
-        commitDragStep(g, page, g.origin, moved, { x: snap.x, y: snap.y });
+        // Where the moving shapes sit is found at the first move; later moves only put them there.
+        g.shift ??= planShapeShift(page, g.origin);
+        commitDragStep(g, page, g.origin, shiftedPage(g.shift, page, snap.x, snap.y), { offset: { x: snap.x, y: snap.y } });
         return;
       }
       case "resize": {
         const pt = pagePoint(e.clientX, e.clientY);
         const page = p.page;
         const resized = resizeShape(g.origin, g.handle, pt, page.grid.size, page.grid.snap);
-        commitDragStep(g, page, [g.origin], [resized], null);
+        commitDragStep(g, page, [g.origin], replaceShapes(page, [resized]), { resized });
         return;
       }
     }
@@ -521,67 +534,3 @@ function sameGuides(a: readonly AlignmentGuide[], b: readonly AlignmentGuide[]):
 
 /** A window that holds every object. */
 const EVERYWHERE: CullWindow = { x: -Infinity, y: -Infinity, w: Infinity, h: Infinity, zoom: 1 };
-
-/** The paper and the grid, beneath everything. */
-const Paper = memo(function Paper({ page }: { page: Page }) {
-  return (
-    <svg className="page-layer" width={1} height={1} style={LAYER_STYLE}>
-      <rect className="page-paper" x={0} y={0} width={page.width} height={page.height} fill={page.background} />
-      {page.grid.visible && <GridLines size={page.grid.size} width={page.width} height={page.height} />}
-    </svg>
-  );
-});
-
-interface SelectedNear {
-  shapes: Shape[];
-  connectors: Connector[];
-  movingShapes: Shape[];
-  movingConnectors: Connector[];
-}
-
-/**
- * The selected objects near the view, still and moving apart. Connectors
- * that a gesture routes afresh are left out: their own layer draws them in
- * the selection colour.
- */
-function selectedNear(drawn: DrawnPage, shown: Int32Array, selected: ReadonlySet<string>, plan: DragPlan | null, movingShown: Int32Array | null): SelectedNear {
-  const out: SelectedNear = { shapes: [], connectors: [], movingShapes: [], movingConnectors: [] };
-  if (selected.size === 0) return out;
-  const roles = plan?.roles;
-  for (const i of shown) {
-    if (roles && roles[i] !== STILL) continue;
-    const o = drawn.objects[i];
-    if (!selected.has(o.id)) continue;
-    if (o.type === "shape") out.shapes.push(o);
-    else out.connectors.push(o);
-  }
-  if (roles && movingShown) {
-    for (const i of movingShown) {
-      if (roles[i] !== MOVING) continue;
-      const o = drawn.objects[i];
-      if (!selected.has(o.id)) continue;
-      if (o.type === "shape") out.movingShapes.push(o);
-      else out.movingConnectors.push(o);
-    }
-  }
-  return out;
-}
-
-interface MovingSelectionProps {
-  drag: DragLayers;
-  shapes: readonly Shape[];
-  connectors: readonly Connector[];
-}
-
-/** The selection of the objects a gesture carries: shifted with them by a move, redrawn by a resize. */
-function MovingSelection({ drag, shapes, connectors }: MovingSelectionProps): JSX.Element | null {
-  const resize = drag.plan.kind === "resize";
-  useDragTicks(resize ? drag : null);
-  const shapeOf = useCallback((id: string) => drag.current(id), [drag]);
-  if (resize) {
-    const now = shapes.map((s) => drag.current(s.id) ?? s);
-    return <ShapeSelection shapes={now} />;
-  }
-  if (connectors.length > 0) return <ConnectorSelection connectors={connectors} shapeOf={shapeOf} layerRef={drag.shiftedLayer} />;
-  return <ShapeSelection shapes={shapes} layerRef={drag.shiftedLayer} />;
-}

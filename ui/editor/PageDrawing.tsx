@@ -1,20 +1,31 @@
-// The page's objects as SVG layers, bottom first: the chunks of still
+// The page as SVG layers, bottom first: the paper and grid, the chunks of still
 // objects, the layers of the objects that a move or resize carries, and the
 // connectors that a gesture routes afresh at every pointer move. Every view
 // is memoised on its records, so a layer drawn again redraws only the objects
 // whose records changed.
 import { memo, useLayoutEffect, useReducer } from "react";
 import type { JSX } from "react";
-import type { Connector, Shape } from "../model/document";
+import type { Connector, Page, Shape } from "../model/document";
 import type { Box } from "../model/geometry";
 import { ConnectorView } from "./ConnectorView";
 import { connectorExtent } from "./drawBounds";
 import type { DragLayers } from "./dragLayers";
 import type { DrawnPage } from "./drawnPage";
 import type { Segment } from "./pageSegments";
+import { GridLines } from "./GridLines";
 import { ShapeView } from "./ShapeView";
 
 export const LAYER_STYLE = { position: "absolute", left: 0, top: 0, overflow: "visible" } as const;
+
+/** The paper and the grid, beneath everything. */
+export const Paper = memo(function Paper({ page }: { page: Page }) {
+  return (
+    <svg className="page-layer" width={1} height={1} style={LAYER_STYLE}>
+      <rect className="page-paper" x={0} y={0} width={page.width} height={page.height} fill={page.background} />
+      {page.grid.visible && <GridLines size={page.grid.size} width={page.width} height={page.height} />}
+    </svg>
+  );
+});
 
 /** Re-renders the caller whenever the gesture moves on, while `drag` is given. */
 export function useDragTicks(drag: DragLayers | null): void {

@@ -4,9 +4,11 @@
 // thus redraw this layer alone, never the objects; and the outlines of many
 // objects are joined into one path per line width, so that even a selection
 // of everything near the view is a handful of elements.
-import { memo } from "react";
+import { memo, useCallback } from "react";
 import type { JSX, Ref } from "react";
 import type { Connector, Shape } from "../model/document";
+import type { DragLayers } from "./dragLayers";
+import { useDragTicks } from "./PageDrawing";
 import { connectorPaths, shapePaths } from "./pathMemo";
 import { SELECTION_COLOR } from "./surface";
 
@@ -83,3 +85,22 @@ export const ConnectorSelection = memo(function ConnectorSelection({ connectors,
     </svg>
   );
 });
+
+export interface MovingSelectionProps {
+  drag: DragLayers;
+  shapes: readonly Shape[];
+  connectors: readonly Connector[];
+}
+
+/** The selection of the objects a gesture carries: shifted with them by a move, redrawn by a resize. */
+export function MovingSelection({ drag, shapes, connectors }: MovingSelectionProps): JSX.Element | null {
+  const resize = drag.plan.kind === "resize";
+  useDragTicks(resize ? drag : null);
+  const shapeOf = useCallback((id: string) => drag.current(id), [drag]);
+  if (resize) {
+    const now = shapes.map((s) => drag.current(s.id) ?? s);
+    return <ShapeSelection shapes={now} />;
+  }
+  if (connectors.length > 0) return <ConnectorSelection connectors={connectors} shapeOf={shapeOf} layerRef={drag.shiftedLayer} />;
+  return <ShapeSelection shapes={shapes} layerRef={drag.shiftedLayer} />;
+}
