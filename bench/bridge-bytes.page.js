@@ -24,16 +24,41 @@ async function timed(work) {
   return { ms, frames, longestFrameGapMs: longest, value };
 }
 
+// The median run of `work`, by time.
+async function median(runs, work) {
+  const all = [];
+  for (let i = 0; i < runs; i++) all.push(await timed(work));
+  all.sort((a, b) => a.ms - b.ms);
+  return all[Math.floor(all.length / 2)];
+}
+
+// Random bytes made in the page, for a write of a file the read refuses.
+function randomBytes(size) {
+  const out = new Uint8Array(size);
+  for (let at = 0; at < size; at += 65536) crypto.getRandomValues(out.subarray(at, Math.min(size, at + 65536)));
+  return out;
+}
+
 const results = [];
 for (const file of plan.files) {
-  const read = await timed(() => host.invokeBinary("read_file_bytes", { path: file.path }));
-  if (!(read.value instanceof Uint8Array) || read.value.length !== file.size) throw new Error("short read of " + file.path);
-  const write = await timed(() => host.invokeBinary("write_file_bytes", { path: file.path + ".out", contents: read.value }));
-  const entry = { label: file.label, size: file.size, read: { ...read, value: undefined }, write: { ...write, value: undefined } };
+  const runs = file.runs ?? 1;
+  const read = await median(runs, () => host.invokeBinary("read_file_bytes", { path: file.path }).catch((e) => ({ refused: e })));
+  let bytes = read.value;
+  if (bytes && bytes.refused !== undefined) {
+    read.refused = bytes.refused;
+    bytes = randomBytes(file.size);
+  } else if (!(bytes instanceof Uint8Array) || bytes.length !== file.size) {
+    throw new Error("short read of " + file.path);
+  }
+  const write = await median(runs, () => host.invokeBinary("write_file_bytes", { path: file.path + ".out", contents: bytes }));
+  const entry = { label: file.label, size: file.size, runs, read: { ...read, value: undefined }, write: { ...write, value: undefined } };
+  // The UI process's peak so far is the binary calls' own.
+  test.print("MARK binary");
+  await test.sleep(300);
   if (file.lists) {
     // The byte-list form (JSON arrays of numbers), for comparison.
     const listRead = await timed(() => host.invoke("read_file_bytes", { path: file.path }));
-    const listWrite = await timed(() => host.invoke("write_file_bytes", { path: file.path + ".out", contents: Array.from(read.value) }));
+    const listWrite = await timed(() => host.invoke("write_file_bytes", { path: file.path + ".out", contents: Array.from(bytes) }));
     entry.listRead = { ...listRead, value: undefined };
     entry.listWrite = { ...listWrite, value: undefined };
   }

@@ -153,6 +153,11 @@ std::variant<BridgeMessage, BridgeRefusal> read_bridge_message(std::string text,
   if (body != msg.end() && !body->is_null()) {
     if (!body->is_string()) return malformed;
     out.body_key = body->get<std::string>();
+    auto upload = msg.find("upload");
+    if (upload != msg.end() && !upload->is_null()) {
+      if (!upload->is_string()) return malformed;
+      out.upload = upload->get<std::string>();
+    }
   }
   auto args = msg.find("args");
   if (args != msg.end()) out.args = std::move(*args);

@@ -27,6 +27,9 @@ struct BridgeMessage {
   bool raw = false;
   std::vector<unsigned char> raw_bytes;
   std::string body_key;  // empty: no bytes beside the arguments
+  // The bytes under body_key begin with the parts sent ahead under this
+  // upload name (empty: none were).
+  std::string upload;
 };
 
 // The text to answer a message with instead of running it.

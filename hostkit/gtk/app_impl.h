@@ -54,6 +54,13 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   bool exiting = false;
   int exit_code = 0;
   std::atomic<bool> alive{true};
+  // Bodies sent ahead in parts, until the call they belong to takes them.
+  struct Upload {
+    WebKitWebView* view = nullptr;
+    std::vector<GInputStream*> parts;  // owned
+    gint64 touched = 0;                // monotonic time of the last part
+  };
+  std::map<std::string, Upload> uploads;
   // Events sent with emit_or_queue while nobody listened, by event name.
   std::map<std::string, std::vector<std::string>> queued;
 
@@ -80,6 +87,7 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
   void run_command(const InvokeRequest& request, std::function<void(InvokeAnswer&)> prepare,
                    std::function<void(InvokeAnswer)> deliver);
   void handle_scheme_call(WebKitURISchemeRequest* request);
+  void handle_upload_part(WebKitURISchemeRequest* request, WindowRec* rec);
   void run_test_script(WindowRec* rec);
 
   GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* accel, WindowRec* rec);
@@ -100,6 +108,13 @@ void answer_in_background(std::function<InvokeAnswer()> work, std::function<void
 
 // The answer for whatever a command or operation threw.
 std::string thrown_text(std::exception_ptr thrown);
+
+// A stream that sends the reader's bytes as they are read (a thread reads
+// ahead); a read failure ends it with the reader's error text.
+GInputStream* reader_input_stream(std::shared_ptr<ByteReader> reader);
+// A request body for a command to read in pieces on its worker: the streams
+// one after the other. Takes the streams (a null one holds no bytes).
+std::shared_ptr<ByteStream> body_byte_stream(std::vector<GInputStream*> streams);
 
 // Whether a path of the private scheme is the one for command calls.
 bool is_scheme_call(const std::string& path);

@@ -54,6 +54,62 @@
       : new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
   }
 
+  // The bytes of a response, copied piece by piece into one array of the
+  // announced length as they arrive: no second whole copy at the end, and the
+  // page keeps drawing meanwhile. Rejects with a text when the answer fails
+  // or does not hold the announced length.
+  function bytesOfResponse(response) {
+    var announced = response.headers.get("Content-Length");
+    var length = announced === null ? NaN : Number(announced);
+    if (!response.body || !(length >= 0) || !isFinite(length)) {
+      return response.arrayBuffer().then(function (buffer) {
+        return new Uint8Array(buffer);
+      });
+    }
+    var out = new Uint8Array(length);
+    var filled = 0;
+    var reader = response.body.getReader();
+    function next() {
+      return reader.read().then(function (step) {
+        if (step.done) {
+          if (filled !== length) throw "the answer was cut short";
+          return out;
+        }
+        if (filled + step.value.length > length) {
+          reader.cancel();
+          throw "the answer was longer than announced";
+        }
+        out.set(step.value, filled);
+        filled += step.value.length;
+        return next();
+      });
+    }
+    return next().catch(function (e) {
+      throw errorText(e);
+    });
+  }
+
+  var PART = 1 << 20;
+  var nextUpload = 1;
+
+  // Sends all but the last part of a large body, one request each; resolves
+  // with the upload's name and the last part.
+  function sendParts(body) {
+    var name = nextUpload++ + "-" + Math.random().toString(36).slice(2);
+    function send(index) {
+      var start = index * PART;
+      if (body.length - start <= PART) return Promise.resolve({ name: name, rest: body.subarray(start) });
+      var url = "/__hostkit__/part?upload=" + encodeURIComponent(name) + "&index=" + index;
+      return fetch(url, { method: "POST", cache: "no-store", body: body.subarray(start, start + PART) }).then(function (response) {
+        if (response.ok) return send(index + 1);
+        return response.text().then(function (text) {
+          throw text;
+        });
+      });
+    }
+    return send(0);
+  }
+
   // Calls a command over the private scheme, for bytes: one Uint8Array or
   // ArrayBuffer among the arguments travels as the request's body, and bytes
   // that the command answers arrive as a Uint8Array. Resolves with the value;
@@ -73,15 +129,23 @@
     } else if (args !== undefined) {
       message.args = args;
     }
-    var query;
+    var text;
     try {
-      query = encodeURIComponent(JSON.stringify(message));
+      text = JSON.stringify(message);
     } catch (e) {
       return Promise.reject(errorText(e));
     }
-    var init = { method: "POST", cache: "no-store" };
-    if (body !== null) init.body = body;
-    return fetch("/__hostkit__/invoke?" + query, init).then(
+    // A large body goes ahead in parts; the call carries the last one.
+    var sent = body === null || body.length <= PART ? Promise.resolve(body) : sendParts(body).then(function (upload) {
+      message.upload = upload.name;
+      text = JSON.stringify(message);
+      return upload.rest;
+    });
+    return sent.then(function (rest) {
+      var init = { method: "POST", cache: "no-store" };
+      if (rest !== null) init.body = rest;
+      return fetch("/__hostkit__/invoke?" + encodeURIComponent(text), init);
+    }).then(
       function (response) {
         var type = response.headers.get("Content-Type") || "";
         if (!response.ok) {
@@ -89,11 +153,7 @@
             throw text;
           });
         }
-        if (type.indexOf("application/octet-stream") === 0) {
-          return response.arrayBuffer().then(function (buffer) {
-            return new Uint8Array(buffer);
-          });
-        }
+        if (type.indexOf("application/octet-stream") === 0) return bytesOfResponse(response);
         return response.text().then(JSON.parse);
       },
       function (e) {

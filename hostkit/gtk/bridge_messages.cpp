@@ -103,6 +103,13 @@ bool AppImpl::knows(const std::string& name) const {
 void AppImpl::run_command(const InvokeRequest& request, std::function<void(InvokeAnswer&)> prepare,
                           std::function<void(InvokeAnswer)> deliver) {
   std::optional<InvokeAnswer> answer;
+  // A channel that takes no reader must not be answered with one.
+  if (!request.takes_byte_reader) {
+    prepare = [then = std::move(prepare)](InvokeAnswer& a) {
+      if (a.reader) a = InvokeAnswer::error("the command answered a stream where none is taken");
+      if (then) then(a);
+    };
+  }
   try {
     if (invoke_handler) answer = invoke_handler(request);
     if (!answer) answer = InvokeAnswer::error(command_not_found(request.name));

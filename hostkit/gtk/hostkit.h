@@ -9,8 +9,9 @@
 //   await window.__HOSTKIT__.invoke("name", {args})   -> value, or rejects with a text
 //   await window.__HOSTKIT__.invokeBinary("name", {path, contents: bytes})
 //       the same over the private scheme: a byte array among the arguments
-//       travels raw, and bytes answered (InvokeAnswer::byte_list) arrive as a
-//       Uint8Array instead of a list of numbers
+//       travels raw (a large one in parts) and reaches the command as a
+//       ByteStream; bytes answered (InvokeAnswer::byte_list, or a ByteReader
+//       sent as it is read) arrive as a Uint8Array instead of a list of numbers
 //   const release = await window.__HOSTKIT__.listen("event", ({event, payload}) => ...)
 //
 // Operations of the framework and its plugins are named "plugin:<part>|<op>"

@@ -1,14 +1,24 @@
 // Application commands called over the private URL scheme, for bytes:
 //   POST <scheme>://localhost/__hostkit__/invoke?<percent-encoded message>
+//   POST <scheme>://localhost/__hostkit__/part?upload=<name>&index=<n>
 // The message is the bridge message's JSON text; the request's body carries
-// the bytes of the argument it names under "body". A command that answers
-// bytes sends them as the response's body ("application/octet-stream"); any
-// other value comes as JSON ("application/json"), an error as plain text with
-// status 400. Bytes thus cross without being turned into text either way.
+// the bytes of the argument it names under "body", which the command reads in
+// pieces. A command that answers bytes sends them as the response's body
+// ("application/octet-stream"), a file as it is read; any other value comes
+// as JSON ("application/json"), an error as plain text with status 400. Bytes
+// thus cross without being turned into text either way.
+//
+// A large body goes ahead in parts, one request each, numbered from 0 under
+// an upload name the page picks; the call then names the upload in its
+// message ("upload") and carries the last part. WebKit copies a request's
+// body on the page's thread, so parts keep the page drawing, and they are
+// faster than one large body. The parts wait here, unread, until the call
+// takes them; parts left by a page that never made its call are dropped.
 
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "app_impl.h"
@@ -18,17 +28,22 @@ namespace hostkit {
 
 namespace {
 
-void respond(WebKitURISchemeRequest* request, int status, const char* type, GBytes* body) {
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+void respond(WebKitURISchemeRequest* request, int status, const char* type, GInputStream* stream, gint64 length) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type);
   soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (length >= 0) soup_message_headers_set_content_length(headers, length);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+}
+
+void respond(WebKitURISchemeRequest* request, int status, const char* type, GBytes* body) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  respond(request, status, type, stream, static_cast<gint64>(g_bytes_get_size(body)));
   g_object_unref(stream);
 }
 
@@ -42,39 +57,57 @@ void respond_error(WebKitURISchemeRequest* request, const std::string& text) {
   respond_text(request, 400, "text/plain; charset=utf-8", text);
 }
 
-// The whole of a request body, or nothing when reading it fails. Runs on a
-// worker thread: the stream is the request's own and nothing else reads it.
-// `expected` is the announced length, so that the buffer is made once at its
-// size rather than grown by copying.
-std::optional<std::vector<unsigned char>> read_body(GInputStream* stream, std::size_t expected) {
-  std::vector<unsigned char> out;
-  if (!stream) return out;
-  // One byte more than announced, so that the end of the stream is seen
-  // without growing the buffer.
-  out.resize(expected > 0 ? expected + 1 : std::size_t{1} << 20);
+// Parts older than this are dropped when another part arrives.
+constexpr gint64 kUploadLifetimeUs = 120 * G_USEC_PER_SEC;
 
-  std::size_t filled = 0;
-  bool ok = true;
-  for (;;) {
-    if (filled == out.size()) out.resize(out.size() * 2);
-    gsize got = 0;
-    if (!g_input_stream_read_all(stream, out.data() + filled, out.size() - filled, &got, nullptr, nullptr)) {
-      ok = false;
-      break;
-    }
-    filled += got;
-    if (filled < out.size()) break;  // the stream ended
+std::string upload_key(WebKitWebView* view, const std::string& name) {
+  return std::to_string(reinterpret_cast<std::uintptr_t>(view)) + "/" + name;
+}
+
+void drop_parts(AppImpl::Upload& upload) {
+  for (GInputStream* part : upload.parts) {
+    if (part) g_object_unref(part);
   }
-  g_object_unref(stream);
-  if (!ok) return std::nullopt;
-  out.resize(filled);
-  if (out.capacity() > filled + (1u << 20)) out.shrink_to_fit();
-  return out;
+  upload.parts.clear();
 }
 
 }  // namespace
 
-bool is_scheme_call(const std::string& path) { return path == "/__hostkit__/invoke"; }
+bool is_scheme_call(const std::string& path) { return path == "/__hostkit__/invoke" || path == "/__hostkit__/part"; }
+
+void AppImpl::handle_upload_part(WebKitURISchemeRequest* request, WindowRec* rec) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* query = uri ? std::strchr(uri, '?') : nullptr;
+  GHashTable* params = query ? g_uri_parse_params(query + 1, -1, "&", G_URI_PARAMS_NONE, nullptr) : nullptr;
+  const char* name = params ? static_cast<const char*>(g_hash_table_lookup(params, "upload")) : nullptr;
+  const char* index_text = params ? static_cast<const char*>(g_hash_table_lookup(params, "index")) : nullptr;
+  guint64 index = 0;
+  const bool well_formed = name && *name && index_text && g_ascii_string_to_unsigned(index_text, 10, 0, G_MAXUINT32, &index, nullptr);
+  const std::string key = well_formed ? upload_key(rec->view, name) : std::string();
+  if (params) g_hash_table_unref(params);
+  if (!well_formed) return respond_error(request, "malformed upload part");
+
+  const gint64 now = g_get_monotonic_time();
+  for (auto it = uploads.begin(); it != uploads.end();) {
+    if (now - it->second.touched > kUploadLifetimeUs) {
+      drop_parts(it->second);
+      it = uploads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  Upload& upload = uploads[key];
+  if (index == 0) drop_parts(upload);
+  if (index != upload.parts.size()) {
+    drop_parts(upload);
+    uploads.erase(key);
+    return respond_error(request, "upload parts out of order");
+  }
+  upload.view = rec->view;
+  upload.touched = now;
+  upload.parts.push_back(webkit_uri_scheme_request_get_http_body(request));
+  respond_text(request, 200, "application/json", "null");
+}
 
 void AppImpl::handle_scheme_call(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -86,6 +119,9 @@ void AppImpl::handle_scheme_call(WebKitURISchemeRequest* request) {
   }
   // Application commands are open to the application's own page only.
   if (!rec || !own_page(view)) return respond_error(request, "not allowed outside the application's page");
+  if (std::strcmp(webkit_uri_scheme_request_get_path(request), "/__hostkit__/part") == 0) {
+    return handle_upload_part(request, rec);
+  }
 
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* query = uri ? std::strchr(uri, '?') : nullptr;
@@ -104,11 +140,16 @@ void AppImpl::handle_scheme_call(WebKitURISchemeRequest* request) {
   call->raw = msg.raw;
   call->raw_bytes = std::move(msg.raw_bytes);
   call->args = std::move(msg.args);
+  call->takes_byte_reader = true;
   g_object_ref(request);
   auto answer = [this, request](const InvokeRequest& call) {
     run_command(call, nullptr, [request](InvokeAnswer answer) {
       if (!answer.ok) {
         respond_error(request, answer.text);
+      } else if (answer.reader) {
+        GInputStream* stream = reader_input_stream(answer.reader);
+        respond(request, 200, "application/octet-stream", stream, static_cast<gint64>(answer.reader->size()));
+        g_object_unref(stream);
       } else if (answer.bytes) {
         auto* held = new std::shared_ptr<const std::vector<unsigned char>>(answer.bytes);
         GBytes* body = g_bytes_new_with_free_func(
@@ -122,31 +163,25 @@ void AppImpl::handle_scheme_call(WebKitURISchemeRequest* request) {
       g_object_unref(request);
     });
   };
-  if (msg.body_key.empty()) return answer(*call);
-  // The body is read on a worker, then the command runs as any other.
-  call->body_key = msg.body_key;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  std::size_t expected = 0;
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    const goffset length = soup_message_headers_get_content_length(headers);
-    if (length > 0 && static_cast<guint64>(length) < (guint64{1} << 40)) expected = static_cast<std::size_t>(length);
-  }
-  auto read_failed = std::make_shared<bool>(false);
-  auto work = [call, stream, expected, read_failed] {
-    auto body = read_body(stream, expected);
-    if (body) call->body = std::make_shared<const std::vector<unsigned char>>(std::move(*body));
-    else *read_failed = true;
-    return InvokeAnswer::null();
-  };
-  auto self = shared_from_this();
-  answer_in_background(std::move(work), [self, call, read_failed, request, answer](InvokeAnswer) {
-    if (*read_failed) {
-      respond_error(request, "the request's body could not be read");
-      g_object_unref(request);
-      return;
+  if (!msg.body_key.empty()) {
+    // The command reads the body in pieces on its worker: the parts sent
+    // ahead, then this request's own.
+    std::vector<GInputStream*> streams;
+    if (!msg.upload.empty()) {
+      auto it = uploads.find(upload_key(view, msg.upload));
+      if (it == uploads.end()) {
+        respond_error(request, "the parts sent ahead of this call are missing");
+        g_object_unref(request);
+        return;
+      }
+      streams = std::move(it->second.parts);
+      uploads.erase(it);
     }
-    answer(*call);
-  });
+    streams.push_back(webkit_uri_scheme_request_get_http_body(request));
+    call->body_key = msg.body_key;
+    call->body = body_byte_stream(std::move(streams));
+  }
+  answer(*call);
 }
 
 }  // namespace hostkit

@@ -39,8 +39,12 @@ std::optional<bool> CommandArgs::boolean(const char* key) {
   return v->get<bool>();
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> CommandArgs::byte_buffer(const char* key) {
+std::shared_ptr<hostkit::ByteStream> CommandArgs::byte_stream(const char* key) const {
   if (request_.body && request_.body_key == key && !request_.raw) return request_.body;
+  return nullptr;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> CommandArgs::byte_buffer(const char* key) {
   auto list = bytes(key);
   if (!list) return nullptr;
   return std::make_shared<const std::vector<std::uint8_t>>(std::move(*list));

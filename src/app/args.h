@@ -23,9 +23,11 @@ class CommandArgs {
   std::optional<std::string> text(const char* key);
   std::optional<bool> boolean(const char* key);
   std::optional<std::vector<std::uint8_t>> bytes(const char* key);
-  // Like bytes, but also takes bytes that travelled beside the arguments
-  // under that key, without copying them.
+  // Like bytes, shared.
   std::shared_ptr<const std::vector<std::uint8_t>> byte_buffer(const char* key);
+  // The bytes that travelled beside the arguments under that key, to be read
+  // in pieces; null (and no error) when none did.
+  std::shared_ptr<hostkit::ByteStream> byte_stream(const char* key) const;
 
   // The first argument error met.
   const std::string& error() const { return error_; }

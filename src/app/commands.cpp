@@ -29,6 +29,29 @@ hostkit::InvokeAnswer result_answer(const files::Result<files::json>& r) {
 
 hostkit::InvokeAnswer arg_error(const CommandArgs& args) { return hostkit::InvokeAnswer::error(args.error()); }
 
+// A file sent to the page as it is read.
+class FileAnswer : public hostkit::ByteReader {
+ public:
+  explicit FileAnswer(std::shared_ptr<files::FileReader> file) : file_(std::move(file)) {}
+  std::uint64_t size() const override { return file_->size(); }
+  std::optional<std::size_t> read(unsigned char* into, std::size_t count, std::string& error) override {
+    return file_->read(into, count, error);
+  }
+
+ private:
+  std::shared_ptr<files::FileReader> file_;
+};
+
+// A request's body written to a file as it is read.
+class BodySource : public files::ByteSource {
+ public:
+  explicit BodySource(std::shared_ptr<hostkit::ByteStream> body) : body_(std::move(body)) {}
+  bool next(std::span<const std::uint8_t>& piece, std::string& error) override { return body_->next(piece, error); }
+
+ private:
+  std::shared_ptr<hostkit::ByteStream> body_;
+};
+
 template <class T>
 hostkit::InvokeAnswer account_answer(const account::Result<T>& r) {
   if (!r.ok()) return hostkit::InvokeAnswer::error(r.error());
@@ -93,6 +116,13 @@ std::optional<hostkit::InvokeAnswer> handle_invoke(const hostkit::InvokeRequest&
   if (name == "read_file_bytes") {
     auto path = args.text("path");
     if (!path) return arg_error(args);
+    if (request.takes_byte_reader) {
+      return InvokeAnswer::in_background([p = *path] {
+        auto r = files::open_file_bytes(p);
+        if (!r.ok()) return InvokeAnswer::error(r.error());
+        return InvokeAnswer::byte_reader(std::make_shared<FileAnswer>(std::move(r.value())));
+      });
+    }
     return InvokeAnswer::in_background([p = *path] {
       auto r = files::read_file_bytes_raw(p);
       if (!r.ok()) return InvokeAnswer::error(r.error());
@@ -102,6 +132,12 @@ std::optional<hostkit::InvokeAnswer> handle_invoke(const hostkit::InvokeRequest&
   if (name == "write_file_bytes") {
     auto path = args.text("path");
     if (!path) return arg_error(args);
+    if (auto body = args.byte_stream("contents")) {
+      return InvokeAnswer::in_background([p = *path, body] {
+        BodySource source(body);
+        return result_answer(files::write_file_bytes(p, source));
+      });
+    }
     auto contents = args.byte_buffer("contents");
     if (!contents) return arg_error(args);
     return InvokeAnswer::in_background([p = *path, contents] { return result_answer(files::write_file_bytes(p, *contents)); });

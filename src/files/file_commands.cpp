@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <system_error>
 
@@ -20,6 +21,7 @@ namespace {
 bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 const char kNulInPath[] = "the path holds a NUL character";
+const char kTooLarge[] = "file is larger than 64 MiB";
 
 }  // namespace
 
@@ -34,9 +36,40 @@ json bytes_to_json(const Bytes& bytes) {
 Result<Bytes> read_file_bytes_raw(const std::string& path) {
   if (holds_nul(path)) return Result<Bytes>::failure("Could not read " + path + ": " + kNulInPath);
   auto read = detail::read_regular_file(path, kMaxReadBytes);
-  if (read.too_large) return Result<Bytes>::failure("Could not read " + path + ": file is larger than 256 MiB");
+  if (read.too_large) return Result<Bytes>::failure("Could not read " + path + ": " + kTooLarge);
   if (!read.ok) return Result<Bytes>::failure("Could not read " + path + ": " + read.error);
   return Result<Bytes>::success(std::move(read.bytes));
+}
+
+FileReader::~FileReader() { ::close(fd_); }
+
+std::optional<std::size_t> FileReader::read(std::uint8_t* into, std::size_t count, std::string& error) {
+  const std::uint64_t left = size_ - offset_;
+  if (left == 0) return 0;
+  if (count > left) count = static_cast<std::size_t>(left);
+  for (;;) {
+    const ssize_t n = ::pread(fd_, into, count, static_cast<off_t>(offset_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "Could not read " + path_ + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) {
+      error = "Could not read " + path_ + ": the file became shorter while it was read";
+      return std::nullopt;
+    }
+    offset_ += static_cast<std::uint64_t>(n);
+    return static_cast<std::size_t>(n);
+  }
+}
+
+Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path) {
+  using R = Result<std::shared_ptr<FileReader>>;
+  if (holds_nul(path)) return R::failure("Could not read " + path + ": " + kNulInPath);
+  auto opened = detail::open_regular_file(path, kMaxReadBytes);
+  if (opened.too_large) return R::failure("Could not read " + path + ": " + kTooLarge);
+  if (opened.fd < 0) return R::failure("Could not read " + path + ": " + opened.error);
+  return R::success(std::make_shared<FileReader>(opened.fd, opened.size, path));
 }
 
 Result<json> read_file_bytes(const std::string& path) {
@@ -46,6 +79,11 @@ Result<json> read_file_bytes(const std::string& path) {
 }
 
 Result<json> write_file_bytes(const std::string& path, const Bytes& contents) {
+  MemorySource source(contents.data(), contents.size());
+  return write_file_bytes(path, source);
+}
+
+Result<json> write_file_bytes(const std::string& path, ByteSource& contents) {
   if (holds_nul(path)) return Result<json>::failure("Could not write " + path + ": " + kNulInPath);
   // The folder that holds the file, read without trailing separators so that
   // "a/b/" names the entry "b" in "a".
@@ -57,7 +95,7 @@ Result<json> write_file_bytes(const std::string& path, const Bytes& contents) {
     fs::create_directories(parent, ec);
     if (ec) return Result<json>::failure(ec.message());
   }
-  const std::string error = detail::replace_file_contents(path, contents.data(), contents.size());
+  const std::string error = detail::replace_file_contents(path, contents);
   if (!error.empty()) return Result<json>::failure("Could not write " + path + ": " + error);
   return Result<json>::success(nullptr);
 }

@@ -10,12 +10,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "byte_source.h"
 
 namespace tq::files {
 
@@ -45,8 +48,11 @@ class Result {
 using json = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
-// Largest file read_file_bytes reads (256 MiB); larger files are refused.
-inline constexpr std::uint64_t kMaxReadBytes = 256ull * 1024 * 1024;
+// Largest file read_file_bytes reads (64 MiB); larger files are refused.
+// The bridge itself copes with more, but the page that opens a document
+// needs about 34 times its size in memory: 2.2 GB at this limit, 4.3 GB at
+// twice it, more than many machines can spare at 256 MiB.
+inline constexpr std::uint64_t kMaxReadBytes = 64ull * 1024 * 1024;
 // Largest file read_file_if_exists reads; larger files answer null.
 inline constexpr std::uint64_t kMaxQuietReadBytes = 2'000'000;
 // The recent-files list keeps this many entries after an addition.
@@ -56,15 +62,47 @@ inline constexpr std::size_t kMaxRecentFiles = 12;
 
 // `read_file_bytes`: the regular file's whole content as a JSON array of
 // numbers 0..255. Error: "Could not read <path>: <system error>" (also for a
-// folder, a FIFO or device, and a file over kMaxReadBytes).
+// folder, a FIFO or device, and a file over kMaxReadBytes: "file is larger
+// than 64 MiB").
 Result<json> read_file_bytes(const std::string& path);
 // The same, answering the raw bytes (for callers that serialise them directly).
 Result<Bytes> read_file_bytes_raw(const std::string& path);
+
+// An open file whose bytes are read in pieces, for an answer that sends
+// them as they are read. It reads the size the file had when it was opened;
+// a file that grows meanwhile gives that many bytes, one that shrinks fails.
+//   auto opened = open_file_bytes(path);
+//   while (auto n = opened.value()->read(buf, sizeof buf, error)) if (*n == 0) break; ...
+class FileReader {
+ public:
+  FileReader(int fd, std::uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  std::uint64_t size() const { return size_; }
+  // The next bytes into `into`: their count, 0 once size() bytes were read,
+  // or nothing with `error` set to "Could not read <path>: <reason>".
+  std::optional<std::size_t> read(std::uint8_t* into, std::size_t count, std::string& error);
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+  std::uint64_t offset_ = 0;
+  std::string path_;
+};
+
+// `read_file_bytes` with its checks and error texts, but only opening the
+// file: the bytes are read afterwards, in pieces, through the reader.
+Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path);
 
 // `write_file_bytes`: makes missing parent folders (error: the system error
 // alone), then replaces the file's content without ever leaving it
 // half-written (error: "Could not write <path>: <system error>"). Answers null.
 Result<json> write_file_bytes(const std::string& path, const Bytes& contents);
+// The same, with the bytes read from the source as they are written; a
+// source that fails fails the write with its error.
+Result<json> write_file_bytes(const std::string& path, ByteSource& contents);
 
 // `file_stat`: {"mtime_ms": double, "size": integer} following symbolic
 // links, or null when the path cannot be examined or predates 1970.

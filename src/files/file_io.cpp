@@ -1,5 +1,7 @@
 #include "file_io.h"
 
+#include "byte_source.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +18,8 @@ const char kNotRegular[] = "Not a regular file";
 
 }  // namespace
 
-ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit) {
-  ReadOutcome out;
+OpenOutcome open_regular_file(const std::string& path, std::uint64_t limit) {
+  OpenOutcome out;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     out.error = sys_error(errno);
@@ -60,7 +62,21 @@ ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit) {
     ::close(fd);
     return out;
   }
-  out.bytes.reserve(static_cast<std::size_t>(fst.st_size));
+  out.fd = fd;
+  out.size = static_cast<std::uint64_t>(fst.st_size);
+  return out;
+}
+
+ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit) {
+  ReadOutcome out;
+  OpenOutcome opened = open_regular_file(path, limit);
+  if (opened.fd < 0) {
+    out.too_large = opened.too_large;
+    out.error = std::move(opened.error);
+    return out;
+  }
+  const int fd = opened.fd;
+  out.bytes.reserve(static_cast<std::size_t>(opened.size));
   std::uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -152,3 +168,22 @@ std::string utf8_lossy(const std::string& text) {
 }
 
 }  // namespace tq::files::detail
+
+namespace tq::files {
+
+bool FileSource::next(std::span<const std::uint8_t>& piece, std::string& error) {
+  if (buffer_.empty()) buffer_.resize(std::size_t{1} << 20);
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(offset_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    offset_ += static_cast<std::uint64_t>(n);
+    piece = {buffer_.data(), static_cast<std::size_t>(n)};
+    return true;
+  }
+}
+
+}  // namespace tq::files

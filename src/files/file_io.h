@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "byte_source.h"
+
 namespace tq::files::detail {
 
 struct ReadOutcome {
@@ -14,6 +16,17 @@ struct ReadOutcome {
   std::vector<std::uint8_t> bytes;
   std::string error;  // set when !ok
 };
+
+struct OpenOutcome {
+  int fd = -1;  // open for reading; -1 on failure
+  std::uint64_t size = 0;
+  bool too_large = false;  // the file is larger than the limit
+  std::string error;       // set when fd is -1
+};
+
+// Opens a regular file (links followed) of at most `limit` bytes for
+// reading, with the refusals of read_regular_file.
+OpenOutcome open_regular_file(const std::string& path, std::uint64_t limit);
 
 // Reads a regular file (links followed) of at most `limit` bytes. Folders,
 // FIFOs, sockets and devices are refused without blocking.
@@ -28,6 +41,9 @@ ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit);
 // folder takes no new file, is written in place. Answers "" on success, else
 // the system error.
 std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size);
+// The same with the bytes read from a source as they are written, so that
+// they are never held whole once more.
+std::string replace_file_contents(const std::string& path, ByteSource& source);
 
 // `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string utf8_lossy(const std::string& text);

@@ -83,16 +83,27 @@ bool resolve_links(std::string& path, std::string& error) {
   }
 }
 
+// Writes every piece of the source; answers "" or the error.
+std::string write_source(int fd, ByteSource& source) {
+  for (;;) {
+    std::span<const std::uint8_t> piece;
+    std::string error;
+    if (!source.next(piece, error)) return error;
+    if (piece.empty()) return {};
+    if (const int err = write_all(fd, piece.data(), piece.size()); err != 0) return sys_error(err);
+  }
+}
+
 // Creates or truncates the file and writes the bytes into it directly.
 // O_NONBLOCK keeps a FIFO without a reader from blocking the caller.
-std::string write_in_place(const std::string& path, const std::uint8_t* data, std::size_t size) {
+std::string write_in_place(const std::string& path, ByteSource& source) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return sys_error(errno);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  int err = write_all(fd, data, size);
-  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-  return err == 0 ? std::string() : sys_error(err);
+  std::string error = write_source(fd, source);
+  if (::close(fd) != 0 && error.empty() && errno != EINTR) error = sys_error(errno);
+  return error;
 }
 
 void sync_folder(const std::string& folder) {
@@ -150,11 +161,13 @@ enum class Outcome { Done, Failed, InPlace };
 
 struct Attempt {
   Outcome outcome;
-  std::string error;  // Failed
+  std::string error;    // Failed
+  int content_fd = -1;  // InPlace after the source was read: a file holding its bytes
 };
 
 Attempt failed(int err) { return {Outcome::Failed, sys_error(err)}; }
-Attempt in_place() { return {Outcome::InPlace, {}}; }
+Attempt failed(std::string error) { return {Outcome::Failed, std::move(error)}; }
+Attempt in_place(int content_fd = -1) { return {Outcome::InPlace, {}, content_fd}; }
 
 // Gives the new file the existing file's owner, permissions and extended
 // attributes. When one of them cannot be kept, replacing would lose it: the
@@ -167,32 +180,39 @@ bool take_over_attributes(int fd, int existing, const struct stat& st) {
   return copy_xattrs(existing, fd);
 }
 
-// Fills the new file and flushes it; answers 0 or the error.
-int fill(int fd, const std::uint8_t* data, std::size_t size) {
-  if (const int err = write_all(fd, data, size); err != 0) return err;
-  if (::fsync(fd) != 0) return errno;
-  return 0;
+// Fills the new file and flushes it; answers "" or the error.
+std::string fill(int fd, ByteSource& source) {
+  if (std::string error = write_source(fd, source); !error.empty()) return error;
+  if (::fsync(fd) != 0) return sys_error(errno);
+  return {};
 }
 
 // Moves the named new file over the target, removing it when that fails.
 Attempt move_into_place(const std::string& temp, const std::string& target, const std::string& folder) {
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
     // A sticky folder or a busy entry refuses the replacement while the
     // file itself may still be writable; the old content is intact here.
-    if (err == EPERM || err == EACCES || err == EBUSY) return in_place();
+    // The source has been read: the new file, kept open, holds its bytes.
+    int content = -1;
+    if (err == EPERM || err == EACCES || err == EBUSY) content = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    ::unlink(temp.c_str());
+    if (content >= 0) return in_place(content);
     return failed(err);
   }
   sync_folder(folder);
   return {Outcome::Done, {}};
 }
 
+Attempt replace_through_named(const std::string& target, const std::string& folder, int existing,
+                              const struct stat* st, ByteSource& source);
+
 // The new content in an unnamed file, named only for the rename. Answers
 // nothing when the file system has no unnamed files.
 std::optional<Attempt> replace_through_unnamed(const std::string& target, const std::string& folder, int existing,
-                                               const struct stat* st, const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+                                               const struct stat* st, ByteSource& source) {
+  // Readable too: when it cannot be named, its bytes are copied from it.
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int err = errno;
     if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT) return std::nullopt;
@@ -203,21 +223,26 @@ std::optional<Attempt> replace_through_unnamed(const std::string& target, const 
     ::close(fd);
     return in_place();
   }
-  if (const int err = fill(fd, data, size); err != 0) {
+  if (std::string error = fill(fd, source); !error.empty()) {
     ::close(fd);
-    return failed(err);
+    return failed(std::move(error));
   }
   const std::string temp = save_name(target);
   ::unlink(temp.c_str());  // left by an interrupted save of this document
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   const int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
   const int link_err = errno;
-  const int closed = ::close(fd);
   if (linked != 0) {
-    // Without /proc the unnamed file cannot be named: write a named one.
-    if (link_err == ENOENT) return std::nullopt;
-    return failed(link_err);
+    // Without /proc the unnamed file cannot be named: write a named one,
+    // copied from the unnamed one, which holds the bytes already read.
+    Attempt attempt = link_err == ENOENT ? [&] {
+      FileSource copy(fd);
+      return replace_through_named(target, folder, existing, st, copy);
+    }() : failed(link_err);
+    ::close(fd);
+    return attempt;
   }
+  const int closed = ::close(fd);
   if (closed != 0 && errno != EINTR) {
     const int err = errno;
     ::unlink(temp.c_str());
@@ -228,7 +253,7 @@ std::optional<Attempt> replace_through_unnamed(const std::string& target, const 
 
 // The new content in a named file beside the target.
 Attempt replace_through_named(const std::string& target, const std::string& folder, int existing,
-                              const struct stat* st, const std::uint8_t* data, std::size_t size) {
+                              const struct stat* st, ByteSource& source) {
   const std::string temp = save_name(target);
   int fd = -1;
   for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
@@ -251,7 +276,7 @@ Attempt replace_through_named(const std::string& target, const std::string& fold
     return attempt;
   };
   if (st && !take_over_attributes(fd, existing, *st)) return discard(in_place());
-  if (const int err = fill(fd, data, size); err != 0) return discard(failed(err));
+  if (std::string error = fill(fd, source); !error.empty()) return discard(failed(std::move(error)));
   const int closed = ::close(fd);
   if (closed != 0 && errno != EINTR) {
     const int err = errno;
@@ -264,7 +289,12 @@ Attempt replace_through_named(const std::string& target, const std::string& fold
 }  // namespace
 
 std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  if (path.empty() || path.back() == '/') return write_in_place(path, data, size);
+  MemorySource source(data, size);
+  return replace_file_contents(path, source);
+}
+
+std::string replace_file_contents(const std::string& path, ByteSource& source) {
+  if (path.empty() || path.back() == '/') return write_in_place(path, source);
 
   std::string target = path;
   std::string error;
@@ -274,7 +304,7 @@ std::string replace_file_contents(const std::string& path, const std::uint8_t* d
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return sys_error(EISDIR);
   // Devices and FIFOs are written to, never replaced by a regular file.
-  if (exists && !S_ISREG(st.st_mode)) return write_in_place(target, data, size);
+  if (exists && !S_ISREG(st.st_mode)) return write_in_place(target, source);
 
   int existing = -1;
   if (exists) {
@@ -287,20 +317,26 @@ std::string replace_file_contents(const std::string& path, const std::uint8_t* d
     // name keeps seeing the same content.
     if (::fstat(existing, &fst) != 0 || fst.st_nlink > 1 || !S_ISREG(fst.st_mode)) {
       ::close(existing);
-      return write_in_place(target, data, size);
+      return write_in_place(target, source);
     }
     st = fst;
   }
 
   const std::string folder = folder_of(target);
   const struct stat* kept = exists ? &st : nullptr;
-  std::optional<Attempt> attempt = replace_through_unnamed(target, folder, existing, kept, data, size);
-  if (!attempt) attempt = replace_through_named(target, folder, existing, kept, data, size);
+  std::optional<Attempt> attempt = replace_through_unnamed(target, folder, existing, kept, source);
+  if (!attempt) attempt = replace_through_named(target, folder, existing, kept, source);
   if (existing >= 0) ::close(existing);
   switch (attempt->outcome) {
     case Outcome::Done: return {};
     case Outcome::Failed: return attempt->error;
-    case Outcome::InPlace: return write_in_place(target, data, size);
+    case Outcome::InPlace: {
+      if (attempt->content_fd < 0) return write_in_place(target, source);
+      FileSource copy(attempt->content_fd);
+      std::string error = write_in_place(target, copy);
+      ::close(attempt->content_fd);
+      return error;
+    }
   }
   return {};
 }

@@ -124,6 +124,22 @@ def case_bridge(c):
     expect_ok(status, lines)
 
 
+def case_bridge_large(c):
+    data = random.Random(13).randbytes(24 << 20)
+    big = c.file("big.bin", data)
+    digest = hashlib.sha256(data).hexdigest()
+    script = c.compose("bridge_large.js", (), {"BIG": big, "BIG_SHA256": digest, "DIR": c.tmp})
+    status, lines = c.run(script, timeout=TIMEOUT * 2)
+    expect_ok(status, lines)
+    with open(os.path.join(c.tmp, "slice.bin"), "rb") as f:
+        expect(f.read() == data[1000:1000 + (3 << 20)], "the written view holds other bytes")
+    with open(os.path.join(c.tmp, "copy.bin"), "rb") as f:
+        expect(f.read() == data[:len(data) - 12345][::-1], "the save during a read wrote other bytes")
+    expect(not os.path.exists(os.path.join(c.tmp, "gone.bin")), "the removed file is back")
+    left = sorted(os.listdir(c.tmp))
+    expect(not [n for n in left if n.endswith(".tq-save")], "files left beside: " + str(left))
+
+
 def case_open_paths(c):
     existing = c.file("plan.tqorvane")
     missing = os.path.join(c.tmp, "missing.tqorvane")

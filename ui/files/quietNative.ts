@@ -1,7 +1,7 @@
 // The quiet native calls of the external-change watcher and the shared apps
 // folder: each checks for the desktop host itself, and none ever fails: a
 // missing answer means that nothing is there.
-import { invoke, isNativeHost, type FileStat } from "../frame/native";
+import { invoke, isNativeHost, readFileIfExists, writeFileBytes, type FileStat } from "../frame/native";
 
 export interface StatInfo {
   mtimeMs: number;
@@ -23,9 +23,9 @@ export async function statFile(path: string): Promise<StatInfo | null> {
 export async function readTextIfExists(path: string): Promise<string | null> {
   if (!isNativeHost()) return null;
   try {
-    const bytes = await invoke<number[] | null>("read_file_if_exists", { path });
-    if (!Array.isArray(bytes)) return null;
-    return new TextDecoder("utf-8").decode(Uint8Array.from(bytes));
+    const bytes = await readFileIfExists(path);
+    if (!(bytes instanceof Uint8Array)) return null;
+    return new TextDecoder("utf-8").decode(bytes);
   } catch {
     return null;
   }
@@ -34,7 +34,7 @@ export async function readTextIfExists(path: string): Promise<string | null> {
 export async function writeTextQuiet(path: string, text: string): Promise<void> {
   if (!isNativeHost()) return;
   try {
-    await invoke<null>("write_file_bytes", { path, contents: Array.from(new TextEncoder().encode(text)) });
+    await writeFileBytes(path, new TextEncoder().encode(text));
   } catch {
     // The next refresh writes it again.
   }

@@ -41,6 +41,24 @@ check(b3 === "Command no_such_command not found", "b3 " + b3);
 const b4 = await err(host.invokeBinary("read_file_bytes", { path: path + "\u0000.tqorvane" }));
 check(b4 === "Could not read " + path + "\u0000.tqorvane: the path holds a NUL character", "b4 " + JSON.stringify(b4));
 
+// A large body goes ahead in parts that the call then names: in order they
+// make the bytes, out of order or missing they are refused.
+const partsPath = path + ".parts";
+const post = (url, body) => fetch(url, { method: "POST", body }).then(async (r) => [r.status, await r.text()]);
+const call = (m) => "/__hostkit__/invoke?" + encodeURIComponent(JSON.stringify(m));
+check((await post("/__hostkit__/part?upload=u&index=0", new Uint8Array([1, 2])))[0] === 200, "part 0");
+check((await post("/__hostkit__/part?upload=u&index=1", new Uint8Array([3])))[0] === 200, "part 1");
+const u1 = await post(call({ cmd: "write_file_bytes", args: { path: partsPath }, body: "contents", upload: "u" }), new Uint8Array([4, 5]));
+check(u1[0] === 200 && u1[1] === "null", "the call after its parts " + u1);
+check(JSON.stringify(await host.invoke("read_file_bytes", { path: partsPath })) === "[1,2,3,4,5]", "parts and the call's own bytes in order");
+const u2 = await post("/__hostkit__/part?upload=v&index=1", new Uint8Array(4));
+check(u2[0] === 400 && u2[1] === "upload parts out of order", "a part out of order " + u2);
+const u3 = await post(call({ cmd: "write_file_bytes", args: { path: partsPath }, body: "contents", upload: "u" }), new Uint8Array(1));
+check(u3[0] === 400 && u3[1] === "the parts sent ahead of this call are missing", "parts taken twice " + u3);
+check(JSON.stringify(await host.invoke("read_file_bytes", { path: partsPath })) === "[1,2,3,4,5]", "a refused call writes nothing");
+const u4 = await post("/__hostkit__/part?index=0", new Uint8Array(1));
+check(u4[0] === 400 && u4[1] === "malformed upload part", "a part without its upload " + u4);
+
 // Whatever the page sends, the answer is a value or a text and the process lives on.
 const raw = (text) => window.webkit.messageHandlers.hostkit.postMessage(text).then((a) => JSON.parse(a));
 const odd = [

@@ -38,8 +38,9 @@ await menu("file-open");
 await answerQuestion("Don't Save");
 await expectStatus("Opened plan.tqorvane");
 check(!isDirty() && titleName() === "plan.tqorvane", "reopened state");
-// The status comes with the document; the recent list is written just after it.
-await until(async () => (await recent())[0] === DIR + "/plan.tqorvane", "the reopened file on top of the recent list");
+// An open adds the file to the recent files after it shows the document.
+const onTop = (path, what) => until(async () => (await recent())[0] === path, what);
+await onTop(DIR + "/plan.tqorvane", "the reopened file on top of the recent files");
 
 // A cancelled open dialog changes nothing.
 test.answerDialog(null);
@@ -63,5 +64,5 @@ const entry = () => [...document.querySelectorAll(".recent-dialog-list button")]
 await until(entry, "the Open Recent dialog");
 entry().click();
 await expectStatus("Opened many-5.tqorvane");
-await until(async () => (await recent())[0] === DIR + "/many-5.tqorvane", "Open Recent to move the file to the top");
+await onTop(DIR + "/many-5.tqorvane", "Open Recent to move the file to the top");
 return "ok";

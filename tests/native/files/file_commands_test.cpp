@@ -106,19 +106,19 @@ TEST(ReadFileBytes, RefusesAFifoAtOnce) {
   EXPECT_EQ(result->error().rfind("Could not read " + fifo + ": ", 0), 0u) << result->error();
 }
 
-TEST(ReadFileBytes, RefusesFilesOver256MiB) {
+TEST(ReadFileBytes, RefusesFilesOver64MiB) {
   TempDir dir;
   const std::string limit = dir / "limit.bin", over = dir / "over.bin";
-  make_sparse(limit, 256ll * 1024 * 1024);
-  make_sparse(over, 256ll * 1024 * 1024 + 1);
+  make_sparse(limit, 64ll * 1024 * 1024);
+  make_sparse(over, 64ll * 1024 * 1024 + 1);
 
   const auto at_limit = read_file_bytes_raw(limit);
   ASSERT_TRUE(at_limit.ok()) << at_limit.error();
-  EXPECT_EQ(at_limit.value().size(), 256u * 1024 * 1024);
+  EXPECT_EQ(at_limit.value().size(), 64u * 1024 * 1024);
 
   const auto too_large = read_file_bytes(over);
   ASSERT_FALSE(too_large.ok());
-  EXPECT_EQ(too_large.error(), "Could not read " + over + ": file is larger than 256 MiB");
+  EXPECT_EQ(too_large.error(), "Could not read " + over + ": file is larger than 64 MiB");
 }
 
 TEST(ReadRegularFile, StopsAtTheLimitWhenTheFileHoldsMoreThanItsSize) {
