@@ -1,227 +1,229 @@
-// Editor frame-time benchmark in headless Chromium.
+// Editor frame-time benchmark, in the real application window (WebKitGTK,
+// driven through WebKitWebDriver on a screen of its own) and in headless
+// Chromium (the plain web page).
 //
-// Loads a generated page of 5,000 shapes and 5,000 connectors into the built
-// editor (build/ui, through the page's test hook) and measures, for each
-// pointer or wheel event, the main-thread time from the start of its handling
-// to the end of the next frame's rendering (a task queued from the frame's
-// animation callback runs after style, layout, paint and the hand-over to the
-// compositor; rasterising happens on other threads and is not counted). Moves
-// and wheel steps are dispatched with the frame, so a sample holds no wait for
-// the next frame; a release is not, and its sample can hold up to one frame of
-// waiting. The first move of a drag, which sets up the moving layers, is shown
-// apart as well as within the percentiles. Scenarios: dragging
-// one shape over 60 moves, dragging a 50-shape group, wheel zoom, and a rubber
-// band over everything; then the JS heap after 80 recorded steps. The same
-// scenarios on a page of 50 shapes and 50 connectors give the reference.
+// Each size is a fresh page that opens the grid drawing (tests/e2e/grid-drawing.mjs:
+// N rectangles and N straight connectors) as a ".tqorvane" file through the
+// page's own open path, then measures, per event, the main-thread time from
+// the event to the end of the next frame (bench/frame-probe.mjs):
+//   - load: from the file's bytes to the end of the first frame with shapes;
+//   - one-shape drag and a rubber band started on an empty spot, per move;
+//   - Ctrl+wheel zoom (out and back in) and wheel pan (down, right and back);
+//   - Ctrl+A, and the press on one shape after it;
+//   - whole-selection drag: Ctrl+A, Ctrl+G, then a member dragged, per move;
+// and, after load, the JS heap (Chromium only: WebKit does not report it to
+// the page) and the memory of the whole process tree (browser and its
+// children, or the application with its web and network processes).
+// A page of 50 + 50 is measured alongside as the reference for the ratios.
+// Pointer moves are sent one at a time, each after the previous one's frame.
 //
-// Usage: npx vite build && node bench/editor-frames.mjs [--shapes N]
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+// Usage: npx vite build (and, for the window, the native build), then
+//   node bench/editor-frames.mjs [--target chromium|window|window-compositing|all[,...]]
+//                                [--shapes 5000[,10000]] [--moves 40]
+// e.g. node bench/editor-frames.mjs --target window --shapes 5000,10000
+// The window target starts its own Xvfb screen and D-Bus session (no xvfb-run
+// needed); TQ_APP names another application binary than build/native/src/TQ-Orvane.
+// "window-compositing" runs the window with WebKit's compositing forced on.
+import { execSync } from "node:child_process";
+import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { connectorRecord, documentOf, shapeRecord, startStaticServer } from "../tests/e2e/harness.mjs";
+import { startChromium } from "./drive-chromium.mjs";
+import { startWindow } from "./drive-window.mjs";
+import { percentile } from "./frame-probe.mjs";
+import { documentFileBytes, GRID, gridDocument, shapeCentre, shapeId } from "../tests/e2e/grid-drawing.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const argN = process.argv.indexOf("--shapes");
-const N = argN > 0 ? Number(process.argv[argN + 1]) : 5000;
-const COLS = 80;
-const W = 80;
-const H = 40;
-const STEP_X = 100;
-const STEP_Y = 60;
-const MOVES = 60;
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf(name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const TARGETS = arg("--target", "chromium")
+  .split(",")
+  .flatMap((t) => (t === "all" ? ["window", "window-compositing", "chromium"] : [t]));
+const SIZES = arg("--shapes", "5000").split(",").map(Number);
+const MOVES = Number(arg("--moves", "40"));
+const REFERENCE = 50;
+const VIEWPORT = { width: 1600, height: 1000 };
+const PRESSES = 8; // Ctrl+A and the press after it, repeated
+const ZOOM_STEPS = 17; // 1.08^17 ≈ 3.7: from 100 % nearly to the smallest zoom and back
+const PAN_STEPS = 15;
 
-/** n shapes in rows of 80 and n connectors, each joining a shape to the next; kinds mixed. */
-function generate(n) {
-  const objects = [];
-  for (let i = 0; i < n; i++) {
-    objects.push(shapeRecord(`s_${i}`, (i % COLS) * STEP_X, Math.floor(i / COLS) * STEP_Y, W, H, { text: `Shape ${i}` }));
-  }
-  const kinds = ["elbow", "straight", "curve"];
-  for (let i = 0; i < n; i++) objects.push(connectorRecord(`c_${i}`, `s_${i}`, `s_${(i + 1) % n}`, kinds[i % 3]));
-  return documentOf(objects, { width: COLS * STEP_X, height: Math.ceil(n / COLS) * STEP_Y });
-}
-
-const INSTRUMENT = () => {
-  const b = { samples: [], t0: null, on: false };
-  window.__bench = b;
-  const mark = () => {
-    if (!b.on || b.t0 !== null) return;
-    b.t0 = performance.now();
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        b.samples.push(performance.now() - b.t0);
-        b.t0 = null;
-      }, 0),
-    );
-  };
-  for (const t of ["pointermove", "pointerup", "wheel"]) window.addEventListener(t, mark, true);
+/** The goals of each figure, in ms: up to 5,000 shapes, and above. */
+const GOALS = {
+  single: [17, 17],
+  rubber: [17, 17],
+  whole: [33, 50],
+  selectAll: [50, 100],
+  pressAfter: [50, 100],
+  load: [500, 1000],
+  zoom: [17, 33],
+  pan: [17, 33],
 };
 
-const pct = (xs, p) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length ? s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)] : NaN;
-};
-
-async function measured(page, action) {
-  const n = await page.evaluate(() => window.__bench.samples.length);
-  await action();
-  await page.waitForFunction((k) => window.__bench.samples.length > k && window.__bench.t0 === null, n, { timeout: 30000 });
-}
-
-async function collect(page, run) {
-  await page.evaluate(() => {
+/** Records the samples of the given event types while `action` runs; each step waits for its frame. */
+async function sampled(p, types, steps) {
+  await p.eval((t) => {
     window.__bench.samples = [];
-    window.__bench.on = true;
-  });
-  await run();
-  return page.evaluate(() => {
-    window.__bench.on = false;
+    window.__bench.types = t;
+  }, types);
+  for (const step of steps) {
+    const k = await p.eval(() => window.__bench.samples.length);
+    await step();
+    await p.waitSample(k);
+  }
+  return p.eval(() => {
+    window.__bench.types = [];
     return window.__bench.samples.slice();
   });
 }
 
-async function screenOf(page, pt) {
-  const box = await page.locator(".orvane-canvas").boundingBox();
-  const s = await page.evaluate(() => {
-    const st = window.__tqTest.state();
-    return { zoom: st.zoom, pan: st.pan };
-  });
-  return { x: box.x + s.pan.x + pt.x * s.zoom, y: box.y + s.pan.y + pt.y * s.zoom };
+const view = (p) => p.eval(() => window.__bench.view());
+const toScreen = (v, pt) => ({ x: v.left + v.pan.x + pt.x * v.zoom, y: v.top + v.pan.y + pt.y * v.zoom });
+const range = (n, f) => Array.from({ length: n }, (_, k) => f(k));
+
+/**
+ * Presses at `from`, moves by (dx, dy) screen pixels in MOVES sampled steps, releases (sampled
+ * apart). The drags step by a grid square (16) across, so that every move changes the snapped place.
+ */
+async function dragSampled(p, from, dx, dy) {
+  await p.move(from.x, from.y);
+  await p.down();
+  const moves = await sampled(
+    p,
+    ["pointermove"],
+    range(MOVES, (k) => () => p.move(from.x + (dx * (k + 1)) / MOVES, from.y + (dy * (k + 1)) / MOVES)),
+  );
+  const release = await sampled(p, ["pointerup"], [() => p.up()]);
+  return { samples: moves, first: moves[0], release: release[0] };
 }
 
-const centre = (i) => ({ x: (i % COLS) * STEP_X + W / 2, y: Math.floor(i / COLS) * STEP_Y + H / 2 });
+async function measureSize(target, n) {
+  const tag = String(n);
+  const p = await target.openPage();
+  try {
+    const out = { n };
+    const bytes = documentFileBytes(gridDocument(n, tag));
+    out.load = { samples: [await p.open(bytes, `grid-${n}.tqorvane`, `[data-shape-id="${shapeId(tag, 0)}"]`)] };
+    await new Promise((ok) => setTimeout(ok, 1000));
+    out.memory = await p.memory();
+    out.compositing = p.compositing?.();
 
-async function dragSamples(page, fromPage, dxScreen, dyScreen) {
-  const from = await screenOf(page, fromPage);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  const samples = await collect(page, async () => {
-    for (let k = 1; k <= MOVES; k++) {
-      await measured(page, () => page.mouse.move(from.x + (dxScreen * k) / MOVES, from.y + (dyScreen * k) / MOVES));
+    // A shape a little inside the first view; on the small page, one of its single row.
+    const pick = n > 2 * GRID.cols ? GRID.cols + 2 : 2;
+    let v = await view(p);
+    out.single = await dragSampled(p, toScreen(v, shapeCentre(pick)), 16 * MOVES, 8 * MOVES);
+    await p.key("Control+z");
+
+    // A band from the empty gap below and right of the first shape, over a few shapes.
+    v = await view(p);
+    out.rubber = await dragSampled(p, toScreen(v, { x: GRID.w + 30, y: GRID.h + 25 }), 500, 300);
+    out.rubber.size = (await view(p)).selected;
+
+    // Ctrl+wheel zoom out and back in about the middle of the stage, then wheel pan and back.
+    v = await view(p);
+    const mid = { x: v.left + v.width / 2, y: v.top + v.height / 2 };
+    await p.holdCtrl(true);
+    out.zoom = {
+      samples: await sampled(
+        p,
+        ["wheel"],
+        range(2 * ZOOM_STEPS, (k) => () => p.wheelAt(mid.x, mid.y, 0, k < ZOOM_STEPS ? 100 : -100)),
+      ),
+    };
+    await p.holdCtrl(false);
+    const pans = [
+      [0, 100],
+      [100, 0],
+      [0, -100],
+      [-100, 0],
+    ];
+    out.pan = {
+      samples: await sampled(
+        p,
+        ["wheel"],
+        pans.flatMap(([dx, dy]) => range(PAN_STEPS, () => () => p.wheelAt(mid.x, mid.y, dx, dy))),
+      ),
+    };
+
+    // Ctrl+A, then a press on one shape, which selects it alone; two shapes in turn, so
+    // that two presses never make a double click (which would edit the shape's text).
+    v = await view(p);
+    out.selectAll = { samples: [] };
+    out.pressAfter = { samples: [] };
+    for (let k = 0; k < PRESSES; k++) {
+      out.selectAll.samples.push(...(await sampled(p, ["keydown"], [() => p.key("Control+a")])));
+      out.selectAll.size = (await view(p)).selected;
+      const one = toScreen(v, shapeCentre(pick + (k % 2)));
+      await p.move(one.x, one.y);
+      out.pressAfter.samples.push(...(await sampled(p, ["pointerdown"], [() => p.down()])));
+      await p.up();
     }
-  });
-  const release = await collect(page, () => measured(page, () => page.mouse.up()));
-  return { samples, release: release[0], first: true };
+
+    // Everything grouped, then a member dragged.
+    await p.key("Control+a");
+    await p.key("Control+g");
+    v = await view(p);
+    out.whole = await dragSampled(p, toScreen(v, shapeCentre(pick)), 16 * MOVES, 8 * MOVES);
+    out.whole.size = (await view(p)).selected;
+    return out;
+  } finally {
+    await p.close();
+  }
 }
 
-async function scenarioSet(page, n, cdp) {
-  await page.evaluate((d) => window.__tqTest.load(d), generate(n));
-  await page.evaluate(() => window.__tqTest.menu("view-zoom-fit"));
-  await page.waitForTimeout(300);
-  const out = {};
-  const mid = Math.min(n - 1, Math.floor(n / 2) + 7);
+const f = (x, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : "-");
+const mb = (x) => (x === null || x === undefined ? "n/a" : `${(x / 1048576).toFixed(0)} MB`);
 
-  out.single = await dragSamples(page, centre(mid), 120, 60);
-
-  // A group of 50 neighbouring shapes (or all, on a small page), selected by a band, grouped, then dragged.
-  const firstRow = Math.min(2, Math.floor((n - 1) / COLS));
-  const start = firstRow * COLS + 10;
-  const count = Math.min(50, n - start);
-  const a = await screenOf(page, { x: (start % COLS) * STEP_X - 10, y: firstRow * STEP_Y - 10 });
-  const b = await screenOf(page, centre(start + count - 1));
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move(b.x, b.y, { steps: 4 });
-  await page.mouse.up();
-  const selected = await page.evaluate(() => window.__tqTest.state().selection.length);
-  await page.keyboard.press("Control+g");
-  out.group = { ...(await dragSamples(page, centre(start), 80, 120)), size: selected };
-
-  // Wheel zoom in and out about the middle of the canvas.
-  const box = await page.locator(".orvane-canvas").boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.keyboard.down("Control");
-  out.wheel = {
-    samples: await collect(page, async () => {
-      for (let k = 0; k < MOVES; k++) await measured(page, () => page.mouse.wheel(0, k < MOVES / 2 ? -100 : 100));
-    }),
-  };
-  await page.keyboard.up("Control");
-  await page.evaluate(() => window.__tqTest.menu("view-zoom-fit"));
-  await page.waitForTimeout(100);
-
-  // A rubber band over everything, from an empty corner.
-  const rows = Math.ceil(n / COLS);
-  {
-    const from = await screenOf(page, { x: -30, y: -30 });
-    const to = await screenOf(page, { x: COLS * STEP_X, y: rows * STEP_Y });
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    const samples = await collect(page, async () => {
-      for (let k = 1; k <= MOVES; k++) {
-        await measured(page, () => page.mouse.move(from.x + ((to.x - from.x) * k) / MOVES, from.y + ((to.y - from.y) * k) / MOVES));
-      }
-    });
-    const release = await collect(page, () => measured(page, () => page.mouse.up()));
-    const selectedAll = await page.evaluate(() => window.__tqTest.state().selection.length);
-    out.rubber = { samples, release: release[0], size: selectedAll };
-  }
-
-  // Heap after 80 recorded steps: reload (history empty), then 80 one-step drags of different shapes.
-  await page.evaluate((d) => window.__tqTest.load(d), generate(n));
-  await page.evaluate(() => window.__tqTest.menu("view-zoom-fit"));
-  await cdp.send("HeapProfiler.collectGarbage");
-  const heap0 = (await cdp.send("Runtime.getHeapUsage")).usedSize;
-  for (let k = 0; k < 80; k++) {
-    const p = await screenOf(page, centre((k * 37) % n));
-    await page.mouse.move(p.x, p.y);
-    await page.mouse.down();
-    await page.mouse.move(p.x + 6, p.y + 4, { steps: 2 });
-    await page.mouse.up();
-  }
-  const canUndo = await page.evaluate(() => window.__tqTest.canUndo());
-  await cdp.send("HeapProfiler.collectGarbage");
-  const heap80 = (await cdp.send("Runtime.getHeapUsage")).usedSize;
-  out.heap = { before: heap0, after: heap80, canUndo };
-  return out;
-}
-
-const server = await startStaticServer(join(root, "build/ui"));
-const home = mkdtempSync(join(tmpdir(), "tq-bench-"));
-const browser = await chromium.launch({
-  executablePath: process.env.TQ_CHROMIUM ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  env: { ...process.env, HOME: home },
-});
-try {
-  const context = await browser.newContext({ viewport: { width: 2200, height: 1100 } });
-  const page = await context.newPage();
-  page.on("pageerror", (e) => console.error("page error:", e.message));
-  await page.goto(server.url + "?tqtest=1");
-  await page.waitForSelector(".orvane-canvas");
-  await page.evaluate(INSTRUMENT);
-  const cdp = await context.newCDPSession(page);
-
-  const ref = await scenarioSet(page, 50, cdp);
-  const big = await scenarioSet(page, N, cdp);
-
-  const f = (x) => (Number.isFinite(x) ? x.toFixed(1) : "-");
-  const row = (name, r, b, target) => {
-    const rp = pct(r.samples, 95);
-    const bp = pct(b.samples, 95);
+function printTable(targetName, ref, big) {
+  const g = big.n > 5000 ? 1 : 0;
+  const compositing = big.compositing === undefined ? "" : `, compositing ${big.compositing ? "on" : "off"} in the web process`;
+  console.log(`\n${targetName}: ${big.n} shapes + ${big.n} connectors (reference ${ref.n} + ${ref.n})${compositing}, ms of main thread per event`);
+  console.log(`${"figure".padEnd(40)} ${"n".padStart(4)} ${"p50".padStart(7)} ${"p95".padStart(7)} ${"max".padStart(7)} ${"ref p95".padStart(8)} ${"ratio".padStart(6)} ${"goal".padStart(6)}  notes`);
+  const row = (name, key, notes = "") => {
+    const b = big[key].samples;
+    const r = ref[key].samples;
+    const p95 = percentile(b, 95);
+    const rp = percentile(r, 95);
+    const goal = GOALS[key][g];
+    const mark = p95 <= goal ? " ok" : " over";
     console.log(
-      `${name.padEnd(34)} p50 ${f(pct(b.samples, 50)).padStart(6)} ms  p95 ${f(bp).padStart(6)} ms  max ${f(Math.max(...b.samples)).padStart(6)} ms` +
-        `  | reference p95 ${f(rp).padStart(5)} ms  ratio ${f(bp / rp).padStart(5)}  | target p95 <= ${target} ms` +
-        (b.release !== undefined ? `  | release ${f(b.release)} ms` : "") +
-        (b.first ? `  | first move ${f(b.samples[0])} ms` : ""),
+      `${name.padEnd(40)} ${String(b.length).padStart(4)} ${f(percentile(b, 50)).padStart(7)} ${f(p95).padStart(7)} ${f(Math.max(...b)).padStart(7)} ${f(rp).padStart(8)} ${f(p95 / rp).padStart(6)} ${`≤${goal}`.padStart(6)}${mark}  ${notes}`,
     );
   };
-  console.log(`Editor frame times, ${N} shapes + ${N} connectors (reference: 50 + 50), ${MOVES} events each, main-thread ms per event`);
-  row("drag one shape", ref.single, big.single, 16);
-  row(`drag a ${big.group.size}-shape group`, ref.group, big.group, 33);
-  row("wheel zoom", ref.wheel, big.wheel, 33);
-  row(`rubber band over all (${big.rubber.size} picked)`, ref.rubber, big.rubber, 33);
-  const mb = (x) => (x / 1048576).toFixed(1);
+  const drag = (x) => `first move ${f(x.first)}, release ${f(x.release)}`;
+  row("load to first frame with shapes", "load");
+  row("one-shape drag, per move", "single", drag(big.single));
+  row(`rubber band from empty spot (${big.rubber.size} picked)`, "rubber", drag(big.rubber));
+  row(`whole-selection drag (${big.whole.size} selected)`, "whole", drag(big.whole));
+  row(`Ctrl+A (${big.selectAll.size} selected)`, "selectAll");
+  row("press on a shape after Ctrl+A", "pressAfter");
+  row("Ctrl+wheel zoom", "zoom");
+  row("wheel pan", "pan");
+  const m = big.memory;
+  const byName = new Map();
+  for (const part of m.tree?.parts ?? []) byName.set(part.name, (byName.get(part.name) ?? 0) + part.pss);
   console.log(
-    `JS heap after 80 recorded steps: ${mb(big.heap.after)} MB (after load ${mb(big.heap.before)} MB, growth ${mb(big.heap.after - big.heap.before)} MB; ` +
-      `reference page ${mb(ref.heap.after)} MB, growth ${mb(ref.heap.after - ref.heap.before)} MB)`,
+    `memory after load: JS heap ${mb(m.heap)} (reference ${mb(ref.memory.heap)}); process tree PSS ${mb(m.tree?.pss)}, RSS ${mb(m.tree?.rss)} ` +
+      `(reference PSS ${mb(ref.memory.tree?.pss)}); PSS by process: ${[...byName].map(([k, x]) => `${k} ${mb(x)}`).join(", ")}`,
   );
-  await context.close();
-} finally {
-  await browser.close();
-  await server.close();
-  rmSync(home, { recursive: true, force: true });
 }
+
+const STARTERS = {
+  chromium: () => startChromium({ root, viewport: VIEWPORT }),
+  window: () => startWindow({ root, viewport: VIEWPORT }),
+  "window-compositing": () => startWindow({ root, viewport: VIEWPORT, compositing: true }),
+};
+
+console.log(`uptime: ${execSync("uptime").toString().trim()}`);
+console.log(`${MOVES} moves per drag, ${2 * ZOOM_STEPS} zoom and ${4 * PAN_STEPS} pan wheel events, ${PRESSES} Ctrl+A and presses`);
+for (const name of TARGETS) {
+  if (!STARTERS[name]) throw new Error(`unknown target ${name}`);
+  const target = await STARTERS[name]();
+  try {
+    const ref = await measureSize(target, REFERENCE);
+    for (const n of SIZES) printTable(target.name, ref, await measureSize(target, n));
+  } finally {
+    await target.stop();
+  }
+}
+console.log(`\nuptime: ${execSync("uptime").toString().trim()}`);

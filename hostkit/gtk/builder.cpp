@@ -134,6 +134,12 @@ bool has_gpu_render_node() {
   return found;
 }
 
+// Whether WebKit's own switch asks for accelerated compositing, whatever the machine.
+bool compositing_asked() {
+  const char* value = g_getenv("WEBKIT_FORCE_COMPOSITING_MODE");
+  return value && std::string(value) != "0";
+}
+
 std::string bridge_script(const AppConfig& config) {
   nlohmann::json names = nlohmann::json::array();
   for (const auto& n : config.bridge_names) names.push_back(n);
@@ -212,10 +218,11 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   }
 
   WebKitSettings* settings = webkit_settings_new();
-  if (!has_gpu_render_node()) {
+  if (!has_gpu_render_node() && !compositing_asked()) {
     // Without a GPU the compositor would run on a software OpenGL renderer: setting that up
     // costs about half a second before the first frame, and each frame is then composited on
-    // the processor after being painted there. The page is painted directly instead.
+    // the processor after being painted there. The page is painted directly instead, unless
+    // WebKit's own switch asks for compositing (to compare the page's drawing both ways).
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   webkit_settings_set_enable_developer_extras(settings, g_getenv("HOSTKIT_DEVTOOLS") != nullptr);
@@ -315,9 +322,10 @@ App Builder::build(Context context, int argc, char** argv) {
   // Registering runs GTK's start-up, which opens the display. There GDK probes GLX to rank the
   // visuals, loading the OpenGL driver (without a GPU, Mesa's software renderer and LLVM): about
   // a third of the process's work before the page can start. Nothing in the window draws with
-  // OpenGL when there is no GPU, so the probe is skipped then, unless the user set GDK_GL. The
-  // variable is taken back afterwards so that programs started from here do not inherit it.
-  const bool skip_gl_probe = !has_gpu_render_node() && !g_getenv("GDK_GL");
+  // OpenGL when there is no GPU, so the probe is skipped then, unless the user set GDK_GL or
+  // asked for compositing. The variable is taken back afterwards so that programs started from
+  // here do not inherit it.
+  const bool skip_gl_probe = !has_gpu_render_node() && !g_getenv("GDK_GL") && !compositing_asked();
   if (skip_gl_probe) g_setenv("GDK_GL", "disable", TRUE);
   GError* gerror = nullptr;
   const bool registered = g_application_register(G_APPLICATION(impl->gapp), nullptr, &gerror);

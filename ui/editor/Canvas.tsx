@@ -7,50 +7,51 @@
 // move is painted in the frame that follows it rather than whenever the
 // scheduler gets to it.
 //
-// While a move or resize runs, the page is drawn as it was at the press with
-// the moving shapes and their connectors left out, and those are drawn in
-// composited layers of their own at their places in the stacking order (see
-// DragLayers): a pointer move then re-renders and repaints only them, and
-// the browser neither repaints nor re-layers the thousands of other objects.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
+// Only the objects near the visible area are drawn (drawnPage, cullWindow);
+// picking, the rubber band, snapping and everything else work on the page
+// itself, never on what is drawn. The selection is drawn apart from the
+// objects (SelectionLayer). While a move or resize runs, the page is drawn as
+// it was at the press, and the objects the gesture carries are drawn in layers
+// of their own (dragPlan, pageSegments, DragLayers): a move shifts those
+// layers by a transform, and only the connectors with one moving end are
+// routed afresh at every pointer move.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { flushSync } from "react-dom";
 import type { JSX } from "react";
-import type { Connector, ConnectorKind, DiagramObject, Page, Shape, ShapeKind } from "../model/document";
+import type { Connector, ConnectorKind, Page, Shape, ShapeKind } from "../model/document";
 import { addObject, createConnector, createShape } from "../model/document";
-import {
-  arrowHeadPath,
-  foldPath,
-  NOTE_FOLD_FILL,
-  outlinePath,
-  placeShapeText,
-  routeConnector,
-  routePath,
-  shapeCenter,
-  shapeIndex,
-  planSnapMove,
-  snapPlannedMove,
-} from "../model/geometry";
+import { shapeCenter, shapeIndex, planSnapMove, snapPlannedMove } from "../model/geometry";
 import type { AlignmentGuide, MoveSnapPlan, Point } from "../model/geometry";
 import { isTextInputTarget } from "../frame/isTextInputTarget";
 import { resizeShape } from "./commands";
+import { cullWindow } from "./cullWindow";
+import type { CullWindow, ViewSize } from "./cullWindow";
+import { drawAllObjects, subscribeDrawAll } from "./drawAllSwitch";
+import { DragLayers } from "./dragLayers";
+import { planDrag } from "./dragPlan";
+import { allPositions, drawnPage, positionsIn } from "./drawnPage";
+import { GestureMarks } from "./GestureMarks";
+import type { Preview } from "./GestureMarks";
+import { LiveConnectors, Paper, SegmentLayers } from "./PageDrawing";
+import { pageSegments } from "./pageSegments";
+import { planShapeShift, shiftedPage } from "./shapeShift";
+import type { ShapeShift } from "./shapeShift";
+import { selectedNear } from "./selectedNear";
+import { ConnectorSelection, MovingSelection, ShapeSelection } from "./SelectionLayer";
+import { selectionSet } from "./selectionSet";
 import {
   clickedSet,
   connectorAt,
   drawnSize,
   handleAt,
-  handlePoint,
-  HANDLE_NAMES,
-  HANDLE_SIZE,
   movingSets,
   rectFromPoints,
   replaceShapes,
   rubberHits,
-  SELECTION_COLOR,
   shapeAt,
   singleSelectedShape,
   toggleIds,
   toPagePoint,
-  translatePath,
   wheelZoom,
 } from "./surface";
 import type { HandleName, Tool } from "./surface";
@@ -76,21 +77,22 @@ type Gesture =
   | { kind: "draw"; start: Point; current: Point }
   | { kind: "rubber"; start: Point; current: Point }
   | { kind: "connect"; from: Shape; current: Point }
-  | { kind: "move"; start: Point; origin: Shape[]; snap: MoveSnapPlan; committed: boolean; lastX: number; lastY: number; drag: DragLayers | null }
+  | {
+      kind: "move";
+      start: Point;
+      origin: Shape[];
+      snap: MoveSnapPlan;
+      committed: boolean;
+      lastX: number;
+      lastY: number;
+      drag: DragLayers | null;
+      shift: ShapeShift | null;
+    }
   | { kind: "resize"; handle: HandleName; start: Point; origin: Shape; committed: boolean; drag: DragLayers | null };
-
-/** What the overlay draws while a gesture runs. */
-type Preview =
-  | { kind: "band"; start: Point; current: Point; rubber: boolean }
-  | { kind: "line"; from: Point; to: Point }
-  | null;
 
 /** Two presses closer than this in time and space make a double click. */
 const DOUBLE_PRESS_MS = 500;
 const DOUBLE_PRESS_PX = 6;
-
-/** Grids with more lines than this are drawn as a pattern, so a huge page cannot flood the page with elements. */
-const MAX_GRID_LINES = 2000;
 
 /** True when Space goes to a focused button or to a dialog, which take it for themselves (pressing the button). */
 function pressesControl(e: KeyboardEvent): boolean {
@@ -117,8 +119,13 @@ export function Canvas(props: CanvasProps): JSX.Element {
   const [guides, setGuides] = useState<AlignmentGuide[]>([]);
   // The move under way whose shapes are drawn in layers of their own, or none.
   const [dragging, setDragging] = useState<DragLayers | null>(null);
-  // True while a gesture runs: the marks layer is composited apart then.
-  const [live, setLive] = useState(false);
+  // Bumped when a move's shifted layers must take in objects that came near the view.
+  const [, setMovingWindow] = useState<CullWindow | null>(null);
+  // The canvas's size in pixels, and the part of the page drawn for the view.
+  const [size, setSize] = useState<ViewSize>({ width: 0, height: 0 });
+  const sizeRef = useRef(size);
+  sizeRef.current = size;
+  const nearRef = useRef<CullWindow | null>(null);
 
   const setSpace = useCallback((held: boolean) => {
     spaceRef.current = held;
@@ -161,34 +168,54 @@ export function Canvas(props: CanvasProps): JSX.Element {
     return toPagePoint(clientX, clientY, r, view.current.pan, view.current.zoom);
   };
 
-  /** Commits one step of a move or resize: the first step records an undo step and draws the
-   *  moving shapes apart from the page; later steps only redraw those shapes. */
+  /** The drawing plan of a gesture that moves or resizes `shapes` on `page`. */
+  const dragLayersFor = (page: Page, shapes: readonly Shape[], kind: "move" | "resize"): DragLayers | null => {
+    const plan = planDrag(drawnPage(page), shapes, kind);
+    return plan ? new DragLayers(plan) : null;
+  };
+
+  /** Commits one step of a move (shifted by `offset`) or resize: the first step records an undo
+   *  step and draws the moving objects apart from the page; later steps only shift or redraw those. */
   const commitDragStep = (
     g: { committed: boolean; drag: DragLayers | null },
     page: Page,
     origin: readonly Shape[],
-    changed: readonly Shape[],
+    next: Page,
+    step: { offset: Point } | { resized: Shape },
   ) => {
-    const next = replaceShapes(page, changed);
+    const offset = "offset" in step ? step.offset : null;
     const record = !g.committed;
     g.committed = true;
-    if (record && g.drag?.base !== page) g.drag = planDrag(page, origin);
+    if (record && g.drag && g.drag.plan.base.page !== page) g.drag = dragLayersFor(page, origin, offset ? "move" : "resize");
     const drag = g.drag;
+    let widened = false;
     if (drag) {
-      drag.moved = new Map(changed.map((s) => [s.id, s]));
       drag.page = next;
+      if (offset === null) {
+        if ("resized" in step) drag.resized = new Map([[step.resized.id, step.resized]]);
+      } else {
+        // The shifted layers hold what is near the view as seen from them.
+        const { zoom, pan } = view.current;
+        const shiftedPan = { x: pan.x + offset.x * zoom, y: pan.y + offset.y * zoom };
+        const w = cullWindow(drag.window ?? nearRef.current, zoom, shiftedPan, sizeRef.current);
+        widened = w !== drag.window;
+        drag.window = w;
+        drag.shift(offset);
+      }
     }
     flushSync(() => {
       P.current.onCommit(next, record);
       if (record) setDragging(drag);
-      else if (drag) for (const l of drag.listeners) l();
+      else if (drag) {
+        drag.notify();
+        if (widened) setMovingWindow(drag.window);
+      }
     });
   };
 
   const endGesture = () => {
     gesture.current = null;
     setDragging(null);
-    setLive(false);
     setPreview(null);
     setGuides((g) => (g.length ? [] : g));
   };
@@ -231,7 +258,6 @@ export function Canvas(props: CanvasProps): JSX.Element {
 
     if (spaceRef.current || p.tool === "pan") {
       gesture.current = { kind: "pan", last: { x: e.clientX, y: e.clientY }, pan: view.current.pan };
-      setLive(true);
       setPreview(null);
       return;
     }
@@ -239,7 +265,6 @@ export function Canvas(props: CanvasProps): JSX.Element {
       // The second press of a double click does not draw: the double click edits the shape just made.
       if (repeat) return;
       gesture.current = { kind: "draw", start: pt, current: pt };
-      setLive(true);
       setPreview({ kind: "band", start: pt, current: pt, rubber: false });
       return;
     }
@@ -254,19 +279,17 @@ export function Canvas(props: CanvasProps): JSX.Element {
       if (s) {
         pending.current = s;
         gesture.current = { kind: "connect", from: s, current: pt };
-        setLive(true);
-        setPreview({ kind: "line", from: shapeCenter(s), to: pt });
+          setPreview({ kind: "line", from: shapeCenter(s), to: pt });
       }
       return;
     }
 
     // Select tool.
-    const shapes = shapeIndex(p.page, true);
+    const shapes = drawnPage(p.page).shapes;
     const handle = handleAt(singleSelectedShape(p.page, p.selection, shapes), pt, view.current.zoom);
     if (handle) {
       const origin = shapes.get(p.selection[0])!;
-      gesture.current = { kind: "resize", handle, start: pt, origin, committed: false, drag: planDrag(p.page, [origin]) };
-      setLive(true);
+      gesture.current = { kind: "resize", handle, start: pt, origin, committed: false, drag: dragLayersFor(p.page, [origin], "resize") };
       return;
     }
     const s = shapeAt(p.page, pt);
@@ -284,9 +307,9 @@ export function Canvas(props: CanvasProps): JSX.Element {
         committed: false,
         lastX: NaN,
         lastY: NaN,
-        drag: planDrag(p.page, moving),
+        drag: dragLayersFor(p.page, moving, "move"),
+        shift: null,
       };
-      setLive(true);
       return;
     }
     const c = connectorAt(p.page, pt, view.current.zoom, shapes);
@@ -296,7 +319,6 @@ export function Canvas(props: CanvasProps): JSX.Element {
     }
     if (!e.shiftKey) p.onSelect([]);
     gesture.current = { kind: "rubber", start: pt, current: pt };
-    setLive(true);
     setPreview({ kind: "band", start: pt, current: pt, rubber: true });
   };
 
@@ -309,7 +331,6 @@ export function Canvas(props: CanvasProps): JSX.Element {
       if (!src) return;
       const pt = pagePoint(e.clientX, e.clientY, true);
       gesture.current = { kind: "connect", from: src, current: pt };
-      setLive(true);
       setPreview({ kind: "line", from: shapeCenter(src), to: pt });
       return;
     }
@@ -342,15 +363,16 @@ export function Canvas(props: CanvasProps): JSX.Element {
         if (g.committed && snap.x === g.lastX && snap.y === g.lastY) return;
         g.lastX = snap.x;
         g.lastY = snap.y;
-        const moved = g.origin.map((s) => ({ ...s, x: s.x + snap.x, y: s.y + snap.y }));
-        commitDragStep(g, page, g.origin, moved);
+        // Where the moving shapes sit is found at the first move; later moves only put them there.
+        g.shift ??= planShapeShift(page, g.origin);
+        commitDragStep(g, page, g.origin, shiftedPage(g.shift, page, snap.x, snap.y), { offset: { x: snap.x, y: snap.y } });
         return;
       }
       case "resize": {
         const pt = pagePoint(e.clientX, e.clientY);
         const page = p.page;
         const resized = resizeShape(g.origin, g.handle, pt, page.grid.size, page.grid.snap);
-        commitDragStep(g, page, [g.origin], [resized]);
+        commitDragStep(g, page, [g.origin], replaceShapes(page, [resized]), { resized });
         return;
       }
     }
@@ -405,6 +427,24 @@ export function Canvas(props: CanvasProps): JSX.Element {
     // endGesture only touches refs and state setters, so the tool alone decides.
   }, [props.tool]);
 
+  // The canvas's size decides how much of the page is near the view; it is read before the first paint and on every resize.
+  useLayoutEffect(() => {
+    const el = host.current;
+    if (!el) return;
+    const measure = () => {
+      const next = { width: el.clientWidth, height: el.clientHeight };
+      setSize((old) => (old.width === next.width && old.height === next.height ? old : next));
+    };
+    measure();
+    if (typeof ResizeObserver === "undefined") {
+      window.addEventListener("resize", measure);
+      return () => window.removeEventListener("resize", measure);
+    }
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
   // Wheel: Ctrl or Meta zooms about the pointer, otherwise the view pans. Added by hand to be able to prevent the default.
   useEffect(() => {
     const el = host.current;
@@ -428,16 +468,29 @@ export function Canvas(props: CanvasProps): JSX.Element {
   }, []);
 
   const { page, selection, zoom, pan, tool, editingId } = props;
+  const drawAll = useSyncExternalStore(subscribeDrawAll, drawAllObjects, drawAllObjects);
   // While a move runs on the page it committed last, the page is drawn as it
-  // was at the press with the moving objects in layers of their own; no index
+  // was at the press with the moving objects in layers of their own; nothing
   // of the whole page is rebuilt per move.
   const drag = dragging !== null && dragging.page === page ? dragging : null;
-  const shapes = useMemo(() => (drag ? drag.baseShapes : shapeIndex(page, true)), [page, drag]);
+  const drawn = drawnPage(drag ? drag.plan.base.page : page);
+  const near = drawAll ? EVERYWHERE : cullWindow(nearRef.current, zoom, pan, size);
+  nearRef.current = near;
+  const shown = useMemo(() => (drawAll ? allPositions(drawn) : positionsIn(drawn, near)), [drawn, near, drawAll]);
+  const movingWindow = drag && !drawAll ? (drag.window ?? near) : near;
+  const movingShown = useMemo(
+    () => (drag === null ? null : drawAll ? shown : movingWindow === near ? shown : positionsIn(drawn, movingWindow)),
+    [drag, drawAll, shown, movingWindow, near, drawn],
+  );
+  const plan = drag?.plan ?? null;
+  const segments = useMemo(() => pageSegments(drawn, shown, plan, movingShown), [drawn, shown, plan, movingShown]);
+  const selected = selectionSet(selection);
+  const marked = useMemo(() => selectedNear(drawn, shown, selected, plan, movingShown), [drawn, shown, selected, plan, movingShown]);
   const handleShape = drag
     ? selection.length === 1
-      ? (drag.moved.get(selection[0]) ?? drag.baseShapes.get(selection[0]) ?? null)
+      ? (drag.current(selection[0]) ?? null)
       : null
-    : singleSelectedShape(page, selection, shapes);
+    : singleSelectedShape(page, selection, drawn.shapes);
 
   return (
     <div
@@ -450,16 +503,20 @@ export function Canvas(props: CanvasProps): JSX.Element {
       onPointerCancel={onPointerUp}
       onDoubleClick={onDoubleClick}
     >
-      {/* The page, moved and scaled as a whole by the view: a change of the view repaints nothing. */}
+      {/* The page, moved and scaled as a whole by the view: a change of the view redraws no object. */}
       <div
         className="orvane-world"
         style={{ position: "absolute", left: 0, top: 0, transformOrigin: "0 0", transform: `translate(${pan.x}px, ${pan.y}px) scale(${zoom})` }}
       >
-        <PageContent page={drag ? drag.base : page} shapes={shapes} selection={selection} editingId={editingId} drag={drag} />
-        {/* Previews, guides and handles, above the page; composited apart while a gesture runs. */}
-        <svg className={live ? "page-layer page-marks is-live" : "page-layer page-marks"} width={1} height={1} style={LAYER_STYLE}>
-          <Overlay preview={preview} guides={guides} zoom={zoom} handleShape={handleShape} />
-        </svg>
+        <Paper page={drawn.page} />
+        <SegmentLayers drawn={drawn} segments={segments.connectors} kind="connectors" editingId={editingId} drag={drag} />
+        {drag && <LiveConnectors drag={drag} near={near} selection={selected} />}
+        <ConnectorSelection connectors={marked.connectors} shapeOf={drawn.shapeOf} />
+        {drag && <MovingSelection drag={drag} connectors={marked.movingConnectors} shapes={[]} />}
+        <SegmentLayers drawn={drawn} segments={segments.shapes} kind="shapes" editingId={editingId} drag={drag} />
+        <ShapeSelection shapes={marked.shapes} />
+        {drag && <MovingSelection drag={drag} connectors={[]} shapes={marked.movingShapes} />}
+        <GestureMarks preview={preview} guides={guides} zoom={zoom} handleShape={handleShape} />
       </div>
       {/* The canvas's top SVG, holding the view transform as the world does; the drawing lies in the world. */}
       <svg className="orvane-svg" width="100%" height="100%" style={{ position: "absolute", left: 0, top: 0, display: "block" }}>
@@ -475,437 +532,5 @@ function sameGuides(a: readonly AlignmentGuide[], b: readonly AlignmentGuide[]):
   return true;
 }
 
-interface PageContentProps {
-  page: Page;
-  shapes: Map<string, Shape>;
-  selection: readonly string[];
-  editingId: string | null;
-  /** A move under way: its objects are left out of the page's layers and drawn by layers of their own in their place. */
-  drag: DragLayers | null;
-}
-
-/**
- * The state of a move drawn apart: the page as it was at the press, the
- * objects that move (the moving shapes and the connectors attached to them)
- * and the moved shapes of the last commit. The page's own layers stay
- * untouched while the pointer moves, so the browser repaints only the small
- * layers of the moving objects.
- */
-export interface DragLayers {
-  base: Page;
-  baseShapes: Map<string, Shape>;
-  hidden: Set<DiagramObject>;
-  moved: Map<string, Shape>;
-  /** The page last committed by the move; any other page is drawn whole. */
-  page: Page;
-  /** A box around everything drawn, in page units, that each moving layer spans. */
-  extent: { x: number; y: number; w: number; h: number };
-  listeners: Set<() => void>;
-}
-
-/** Moves whose objects fall into more separate runs of the stacking order than this are drawn normally. */
-const MAX_DRAG_RUNS = 8;
-
-/** The objects of the page in drawing order: connectors with both ends drawn, then shapes, of visible layers. */
-function drawnObjects(page: Page, shapes: Map<string, Shape>): { connectors: Connector[]; shapes: Shape[] } {
-  const cs: Connector[] = [];
-  const ss: Shape[] = [];
-  for (const layer of page.layers) {
-    if (!layer.visible) continue;
-    for (const o of layer.objects) {
-      if (o.type === "connector") {
-        if (shapes.has(o.from.shapeId) && shapes.has(o.to.shapeId)) cs.push(o);
-      } else ss.push(o);
-    }
-  }
-  return { connectors: cs, shapes: ss };
-}
-
-/** Runs of consecutive hidden objects, split at layer chunk boundaries as drawn. */
-function countRuns(objects: readonly DiagramObject[], hidden: Set<DiagramObject>): number {
-  let runs = 0;
-  for (let i = 0; i < objects.length; i++) {
-    if (hidden.has(objects[i]) && (i % CHUNK === 0 || !hidden.has(objects[i - 1]))) runs++;
-  }
-  return runs;
-}
-
-/** The drawing plan of a move of `origin` on `page`, or none when its objects are too scattered to draw apart. */
-export function planDrag(page: Page, origin: readonly Shape[]): DragLayers | null {
-  if (origin.length === 0) return null;
-  const baseShapes = shapeIndex(page, true);
-  const ids = new Set(origin.map((s) => s.id));
-  const { connectors, shapes } = drawnObjects(page, baseShapes);
-  const hidden = new Set<DiagramObject>();
-  let minX = 0;
-  let minY = 0;
-  let maxX = page.width;
-  let maxY = page.height;
-  for (const s of shapes) {
-    if (ids.has(s.id)) hidden.add(s);
-    minX = Math.min(minX, s.x);
-    minY = Math.min(minY, s.y);
-    maxX = Math.max(maxX, s.x + s.w);
-    maxY = Math.max(maxY, s.y + s.h);
-  }
-  for (const c of connectors) if (ids.has(c.from.shapeId) || ids.has(c.to.shapeId)) hidden.add(c);
-  if (countRuns(connectors, hidden) + countRuns(shapes, hidden) > MAX_DRAG_RUNS) return null;
-  // Connector stubs, curves and labels reach beyond the boxes; the margin is generous.
-  const m = 200;
-  return {
-    base: page,
-    baseShapes,
-    hidden,
-    moved: new Map(),
-    page,
-    extent: { x: minX - m, y: minY - m, w: maxX - minX + 2 * m, h: maxY - minY + 2 * m },
-    listeners: new Set(),
-  };
-}
-
-/**
- * The page itself: paper, grid, connectors beneath all shapes, then shapes.
- * Its children are memoised on record identity, so a commit re-renders only
- * the shapes it replaced and the connectors whose end shapes changed.
- */
-const PageContent = memo(function PageContent({ page, shapes, selection, editingId, drag }: PageContentProps) {
-  const sel = useMemo(() => new Set(selection), [selection]);
-  const connectorViews: JSX.Element[] = [];
-  const connectorObjects: Connector[] = [];
-  const shapeViews: JSX.Element[] = [];
-  const shapeObjects: Shape[] = [];
-  const keys = new Set<string>();
-  const keyOf = (id: string, i: number) => {
-    // Identifiers are not checked for uniqueness; keep React keys unique anyway.
-    const k = keys.has(id) ? `${id}#${i}` : id;
-    keys.add(k);
-    return k;
-  };
-  let i = 0;
-  for (const layer of page.layers) {
-    if (!layer.visible) continue;
-    for (const o of layer.objects) {
-      i++;
-      if (o.type === "connector") {
-        const from = shapes.get(o.from.shapeId);
-        const to = shapes.get(o.to.shapeId);
-        if (!from || !to) continue;
-        connectorViews.push(<ConnectorView key={keyOf(o.id, i)} connector={o} from={from} to={to} selected={sel.has(o.id)} />);
-        connectorObjects.push(o);
-      } else {
-        shapeViews.push(<ShapeView key={keyOf(o.id, i)} shape={o} selected={sel.has(o.id)} hiddenText={o.id === editingId} />);
-        shapeObjects.push(o);
-      }
-    }
-  }
-  return (
-    <>
-      <svg className="page-layer" width={1} height={1} style={LAYER_STYLE}>
-        <rect className="page-paper" x={0} y={0} width={page.width} height={page.height} fill={page.background} />
-        {page.grid.visible && <GridLines size={page.grid.size} width={page.width} height={page.height} />}
-      </svg>
-      {chunked(connectorViews, connectorObjects, "c", drag, sel, editingId)}
-      {chunked(shapeViews, shapeObjects, "s", drag, sel, editingId)}
-    </>
-  );
-});
-
-/**
- * Objects per paint chunk. The page is drawn as a stack of SVG layers of this
- * many objects each (connectors first, then shapes, in stacking order), so
- * that the browser repaints only the layers whose objects changed instead of
- * the whole page on every pointer move.
- */
-const CHUNK = 200;
-const LAYER_STYLE = { position: "absolute", left: 0, top: 0, overflow: "visible" } as const;
-
-function chunked(
-  views: JSX.Element[],
-  objects: readonly DiagramObject[],
-  prefix: "c" | "s",
-  drag: DragLayers | null,
-  sel: Set<string>,
-  editingId: string | null,
-): JSX.Element[] {
-  const className = prefix === "c" ? "page-layer page-connectors" : "page-layer page-shapes";
-  const out: JSX.Element[] = [];
-  for (let i = 0; i < views.length; i += CHUNK) {
-    const key = prefix + i / CHUNK;
-    const end = Math.min(views.length, i + CHUNK);
-    let split = false;
-    if (drag) for (let j = i; j < end && !split; j++) split = drag.hidden.has(objects[j]);
-    if (!split) {
-      out.push(
-        <svg key={key} className={className} width={1} height={1} style={LAYER_STYLE}>
-          {views.slice(i, end)}
-        </svg>,
-      );
-      continue;
-    }
-    // A chunk holding moving objects: its other objects in layers before and
-    // after them, the moving ones in a layer of their own at their place in
-    // the stacking order. The first part keeps the chunk's key and element.
-    let part = 0;
-    let j = i;
-    while (j < end) {
-      const hidden = drag!.hidden.has(objects[j]);
-      let k = j;
-      while (k < end && drag!.hidden.has(objects[k]) === hidden) k++;
-      const partKey = part === 0 ? key : `${key}.${part}`;
-      if (hidden) {
-        out.push(<MovingRun key={partKey + "m"} objects={objects.slice(j, k)} drag={drag!} sel={sel} editingId={editingId} />);
-      } else {
-        out.push(
-          <svg key={partKey} className={className} width={1} height={1} style={LAYER_STYLE}>
-            {views.slice(j, k)}
-          </svg>,
-        );
-      }
-      part++;
-      j = k;
-    }
-  }
-  return out;
-}
-
-interface MovingRunProps {
-  objects: DiagramObject[];
-  drag: DragLayers;
-  sel: Set<string>;
-  editingId: string | null;
-}
-
-/**
- * Consecutive moving objects in a layer of their own (class "page-moving",
- * composited by the style sheet). It spans the whole drawing with an
- * invisible box, so that the browser's layering of what lies above it does
- * not change while it moves. It re-renders on each move without the rest of
- * the page.
- */
-const MovingRun = memo(function MovingRun({ objects, drag, sel, editingId }: MovingRunProps) {
-  const [, tick] = useReducer((n: number) => n + 1, 0);
-  useLayoutEffect(() => {
-    drag.listeners.add(tick);
-    return () => {
-      drag.listeners.delete(tick);
-    };
-  }, [drag]);
-  const cur = (id: string) => drag.moved.get(id) ?? drag.baseShapes.get(id);
-  const keys = new Set<string>();
-  const views: JSX.Element[] = [];
-  objects.forEach((o, i) => {
-    const key = keys.has(o.id) ? `${o.id}#${i}` : o.id;
-    keys.add(key);
-    if (o.type === "connector") {
-      const from = cur(o.from.shapeId);
-      const to = cur(o.to.shapeId);
-      if (from && to) views.push(<ConnectorView key={key} connector={o} from={from} to={to} selected={sel.has(o.id)} />);
-    } else {
-      views.push(<ShapeView key={key} shape={drag.moved.get(o.id) ?? o} selected={sel.has(o.id)} hiddenText={o.id === editingId} />);
-    }
-  });
-  const e = drag.extent;
-  return (
-    <svg className="page-layer page-moving" width={1} height={1} style={LAYER_STYLE}>
-      <rect x={e.x} y={e.y} width={e.w} height={e.h} fill="transparent" />
-      {views}
-    </svg>
-  );
-});
-
-export interface ShapeViewProps {
-  shape: Shape;
-  selected: boolean;
-  hiddenText: boolean;
-}
-
-export const ShapeView = memo(function ShapeView({ shape, selected, hiddenText }: ShapeViewProps) {
-  const { x, y, w, h, rotation, style, kind } = shape;
-  // Unrotated shapes are drawn with their coordinates in the path data rather
-  // than a transform each, which keeps the browser's paint and layering work small.
-  const rotated = rotation !== 0;
-  const ox = rotated ? 0 : x;
-  const oy = rotated ? 0 : y;
-  const transform = rotated ? `translate(${x} ${y}) rotate(${rotation} ${w / 2} ${h / 2})` : undefined;
-  const isText = kind === "text";
-  const stroke = selected ? SELECTION_COLOR : isText ? "none" : style.stroke;
-  const fill = isText ? "none" : style.fill;
-  const placed = hiddenText ? null : placeShapeText(shape);
-  return (
-    <g transform={transform} className={selected ? "is-selected" : undefined} data-shape-id={shape.id}>
-      <path d={translatePath(outlinePath(kind, w, h), ox, oy)} fill={fill} stroke={stroke} strokeWidth={style.strokeWidth} />
-      {kind === "note" && <path d={translatePath(foldPath(w, h), ox, oy)} fill={NOTE_FOLD_FILL} stroke={stroke} strokeWidth={style.strokeWidth} />}
-      {placed &&
-        placed.lines.map((line, i) => (
-          <text
-            key={i}
-            x={ox + line.x}
-            y={oy + line.y}
-            textAnchor={placed.anchor}
-            dominantBaseline="central"
-            fontFamily={style.fontFamily}
-            fontSize={style.fontSize}
-            fontWeight={style.fontWeight}
-            fontStyle={style.fontStyle}
-            fill={style.color}
-            style={{ whiteSpace: "pre" }}
-          >
-            {line.text}
-          </text>
-        ))}
-    </g>
-  );
-});
-
-interface ConnectorViewProps {
-  connector: Connector;
-  from: Shape;
-  to: Shape;
-  selected: boolean;
-}
-
-const ConnectorView = memo(function ConnectorView({ connector: c, from, to, selected }: ConnectorViewProps) {
-  const route = routeConnector(c, from, to);
-  const d = routePath(route);
-  const color = selected ? SELECTION_COLOR : c.style.stroke;
-  const last = route.points[route.points.length - 1];
-  const first = route.points[0];
-  return (
-    <g className={selected ? "is-selected" : undefined} data-connector-id={c.id}>
-      {/* A wide transparent line, 10 screen pixels whatever the zoom, that carries the hover cursor. */}
-      <path d={d} fill="none" stroke="transparent" strokeWidth={10} vectorEffect="non-scaling-stroke" />
-      <path d={d} fill="none" stroke={color} strokeWidth={c.style.strokeWidth} strokeLinecap="round" strokeLinejoin="round" />
-      {c.endArrow === "arrow" && <path d={arrowHeadPath(last, route.endAngle)} fill={color} />}
-      {c.startArrow === "arrow" && <path d={arrowHeadPath(first, route.startAngle)} fill={color} />}
-      {c.label !== "" && (
-        <text
-          x={route.labelAt.x}
-          y={route.labelAt.y}
-          textAnchor="middle"
-          dominantBaseline="central"
-          fontFamily={c.style.fontFamily}
-          fontSize={c.style.fontSize}
-          fill={c.style.color}
-        >
-          {c.label}
-        </text>
-      )}
-    </g>
-  );
-});
-
-export interface GridLinesProps {
-  size: number;
-  width: number;
-  height: number;
-}
-
-export const GridLines = memo(function GridLines({ size, width, height }: GridLinesProps) {
-  const step = Math.max(size, 1);
-  const stroke = "rgba(22,57,122,0.08)";
-  const cols = width >= 0 ? Math.floor(width / step) + 1 : 0;
-  const rows = height >= 0 ? Math.floor(height / step) + 1 : 0;
-  if (!(cols + rows <= MAX_GRID_LINES)) {
-    // Too many lines to draw one by one: one tile per cell, lines on its left and top edges.
-    const id = `page-grid-${step}`;
-    return (
-      <g className="page-grid">
-        <defs>
-          <pattern id={id} width={step} height={step} patternUnits="userSpaceOnUse">
-            <path d={`M 0 ${step} V 0 H ${step}`} fill="none" stroke={stroke} strokeWidth={1} />
-          </pattern>
-        </defs>
-        <rect x={0} y={0} width={Math.max(0, width)} height={Math.max(0, height)} fill={`url(#${id})`} />
-      </g>
-    );
-  }
-  const lines: JSX.Element[] = [];
-  for (let i = 0; i < cols; i++) {
-    const x = i * step;
-    lines.push(<line key={`x${i}`} x1={x} y1={0} x2={x} y2={height} />);
-  }
-  for (let i = 0; i < rows; i++) {
-    const y = i * step;
-    lines.push(<line key={`y${i}`} x1={0} y1={y} x2={width} y2={y} />);
-  }
-  return (
-    <g className="page-grid" stroke={stroke} strokeWidth={1}>
-      {lines}
-    </g>
-  );
-});
-
-/**
- * A rectangle as path data, drawn like an SVG rect (from the top-left corner
- * clockwise; nothing when a side is not positive). The marks are paths rather
- * than rects because the browser treats a rect's position as style, and
- * restyling a composited layer's content re-layers the whole page.
- */
-export function boxPath(x: number, y: number, w: number, h: number): string {
-  return w > 0 && h > 0 ? `M ${x} ${y} h ${w} v ${h} h ${-w} Z` : "";
-}
-
-/** Half the side of the overlay's invisible extent, in page units. */
-const OVERLAY_EXTENT = 1e4;
-
-interface OverlayProps {
-  preview: Preview;
-  guides: readonly AlignmentGuide[];
-  zoom: number;
-  handleShape: Shape | null;
-}
-
-function Overlay({ preview, guides, zoom, handleShape }: OverlayProps): JSX.Element {
-  let pre: JSX.Element | null = null;
-  if (preview?.kind === "band") {
-    const b = rectFromPoints(preview.start, preview.current);
-    pre = preview.rubber ? (
-      <path className="rubber-band" d={boxPath(b.x, b.y, Math.max(1, b.w), Math.max(1, b.h))} fill="rgba(217,130,43,0.12)" stroke={SELECTION_COLOR} />
-    ) : (
-      <path className="draw-preview" d={boxPath(b.x, b.y, Math.max(1, b.w), Math.max(1, b.h))} fill="none" stroke={SELECTION_COLOR} strokeDasharray="4 3" />
-    );
-  } else if (preview?.kind === "line") {
-    pre = <line className="connect-preview" x1={preview.from.x} y1={preview.from.y} x2={preview.to.x} y2={preview.to.y} stroke={SELECTION_COLOR} strokeDasharray="5 4" />;
-  }
-  const hs = HANDLE_SIZE / zoom;
-  return (
-    <g className="canvas-overlay" pointerEvents="none">
-      {/* Invisible and larger than any view: the overlay's drawn extent stays the same whatever it shows,
-          so the browser need not re-layer the page when handles, guides or a band move while it is composited. */}
-      <rect x={-OVERLAY_EXTENT} y={-OVERLAY_EXTENT} width={2 * OVERLAY_EXTENT} height={2 * OVERLAY_EXTENT} fill="transparent" />
-      {pre}
-      {/* One line per axis, drawn whether or not it shows a guide (transparent when not): a guide that
-          comes and goes then changes only the line's place and colour, which the browser redraws
-          without re-layering the page. */}
-      {(["x", "y"] as const).map((axis) => {
-        const g = guides.find((q) => q.axis === axis);
-        const at = g === undefined ? 0 : g.at;
-        const d = axis === "x" ? `M ${at} -2000 L ${at} 4000` : `M -2000 ${at} L 4000 ${at}`;
-        return (
-          <path
-            key={axis}
-            className={g === undefined ? undefined : "guide-line"}
-            d={d}
-            fill="none"
-            stroke={g === undefined ? "transparent" : SELECTION_COLOR}
-            strokeWidth={1 / zoom}
-          />
-        );
-      })}
-      {handleShape &&
-        HANDLE_NAMES.map((name) => {
-          const hp = handlePoint(handleShape, name);
-          return (
-            <path
-              key={name}
-              className={`handle handle-${name}`}
-              d={boxPath(hp.x - hs / 2, hp.y - hs / 2, hs, hs)}
-              fill="#fff"
-              stroke={SELECTION_COLOR}
-              strokeWidth={1 / zoom}
-            />
-          );
-        })}
-    </g>
-  );
-}
+/** A window that holds every object. */
+const EVERYWHERE: CullWindow = { x: -Infinity, y: -Infinity, w: Infinity, h: Infinity, zoom: 1 };

@@ -7,6 +7,7 @@ import { contentBounds, snapPoint } from "../model/geometry";
 import type { Point } from "../model/geometry";
 import { clampZoom, ZOOM_MAX, ZOOM_MIN } from "./surface";
 import type { HandleName } from "./surface";
+import { selectionSet } from "./selectionSet";
 
 export type AlignMode = "left" | "center" | "right" | "top" | "middle" | "bottom";
 export type DistributeAxis = "horizontal" | "vertical";
@@ -91,9 +92,54 @@ export function distributeShapes(shapes: readonly Shape[], axis: DistributeAxis)
 
 /** The objects of the page, layer by layer in object order, whose ids are in the selection. */
 export function selectedObjectsOf(page: Page, selection: readonly string[]): DiagramObject[] {
-  if (selection.length === 0) return [];
-  const sel = new Set(selection);
-  return allObjects(page).filter((o) => sel.has(o.id));
+  return selectedPlaces(page, selection).objects;
+}
+
+/** The selected objects with their places in the page: layer index and object index, two numbers per object. */
+export interface SelectedPlaces {
+  page: Page;
+  objects: DiagramObject[];
+  places: Int32Array;
+}
+
+export function selectedPlaces(page: Page, selection: readonly string[]): SelectedPlaces {
+  if (selection.length === 0) return { page, objects: [], places: new Int32Array(0) };
+  const sel = selectionSet(selection);
+  const objects: DiagramObject[] = [];
+  const places: number[] = [];
+  page.layers.forEach((layer, li) => {
+    layer.objects.forEach((o, j) => {
+      if (!sel.has(o.id)) return;
+      objects.push(o);
+      places.push(li, j);
+    });
+  });
+  return { page, objects, places: Int32Array.from(places) };
+}
+
+/**
+ * The same selection's objects in `page`, found at the places they had in
+ * `before.page`: when every layer of the two pages holds objects of the same
+ * ids in the same order (as after a move, a restyle or a text edit), the
+ * selected objects are those at the same places, with no lookup by id.
+ * Otherwise they are looked up afresh.
+ */
+export function selectedPlacesAfter(before: SelectedPlaces, page: Page, selection: readonly string[]): SelectedPlaces {
+  const a = before.page.layers;
+  const b = page.layers;
+  let same = a.length === b.length;
+  for (let li = 0; same && li < b.length; li++) {
+    const x = a[li].objects;
+    const y = b[li].objects;
+    if (x === y) continue;
+    if (x.length !== y.length) same = false;
+    for (let j = 0; same && j < y.length; j++) if (x[j].id !== y[j].id) same = false;
+  }
+  if (!same) return selectedPlaces(page, selection);
+  const places = before.places;
+  const objects: DiagramObject[] = new Array(places.length / 2);
+  for (let k = 0; k < objects.length; k++) objects[k] = b[places[2 * k]].objects[places[2 * k + 1]];
+  return { page, objects, places };
 }
 
 export function selectedShapesOf(page: Page, selection: readonly string[]): Shape[] {

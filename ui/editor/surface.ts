@@ -3,8 +3,11 @@
 // canvas and the tests share one definition of every rule.
 import type { Connector, Page, Shape } from "../model/document";
 import { pageShapes, visibleObjects } from "../model/document";
-import { hitRoute, pointInRect, routeConnector, shapeIndex } from "../model/geometry";
+import { hitRoute, pointInRect, shapeIndex } from "../model/geometry";
 import type { Box, Point } from "../model/geometry";
+import { connectorRoute } from "./pathMemo";
+
+export { translatePath } from "./translatePath";
 
 export type Tool = "select" | "pan" | "shape" | "text" | "connector";
 
@@ -140,7 +143,7 @@ export function connectorAt(page: Page, p: Point, zoom: number, shapes: Map<stri
     const minY = Math.min(a.y, b.y) - pad;
     const maxY = Math.max(a.y + a.h, b.y + b.h) + pad;
     if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) continue;
-    const route = routeConnector(o, a, b);
+    const route = connectorRoute(o, a, b);
     // Picked along the line as drawn: a curve along its curve, not its control polygon.
     if (hitRoute(route, p, tol)) return o;
   }
@@ -209,39 +212,4 @@ export function drawnSize(band: Box, text: boolean): { w: number; h: number } {
     w: Math.max(band.w, text ? MIN_TEXT_DRAW_W : MIN_DRAW_W),
     h: Math.max(band.h, text ? MIN_TEXT_DRAW_H : MIN_DRAW_H),
   };
-}
-
-const PATH_ARGS: Record<string, number> = { M: 2, L: 2, H: 1, V: 1, Q: 4, A: 7, Z: 0 };
-
-/**
- * A path text (absolute commands M, L, H, V, Q, A, Z, as the outlines are
- * written) moved by (dx, dy). Drawing shapes with moved path data instead of
- * a transform per shape keeps the browser's paint work proportional to what
- * changed.
- */
-export function translatePath(d: string, dx: number, dy: number): string {
-  if (dx === 0 && dy === 0) return d;
-  const tokens = d.trim().split(/\s+/);
-  const out: string[] = [];
-  let cmd = "";
-  let argIndex = 0;
-  for (const t of tokens) {
-    if (t in PATH_ARGS) {
-      cmd = t;
-      argIndex = 0;
-      out.push(t);
-      continue;
-    }
-    const v = Number(t);
-    const n = PATH_ARGS[cmd] ?? 0;
-    const i = n > 0 ? argIndex % n : 0;
-    argIndex++;
-    let axis: "x" | "y" | null = null;
-    if (cmd === "H") axis = "x";
-    else if (cmd === "V") axis = "y";
-    else if (cmd === "A") axis = i === 5 ? "x" : i === 6 ? "y" : null;
-    else if (cmd !== "") axis = i % 2 === 0 ? "x" : "y";
-    out.push(String(axis === "x" ? v + dx : axis === "y" ? v + dy : v));
-  }
-  return out.join(" ");
 }

@@ -4,6 +4,7 @@
 // commands as if chosen in the native menu.
 import type { DiagramDocument } from "../model/document";
 import type { History } from "../model/history";
+import { setDrawAllObjects } from "./drawAllSwitch";
 import type { Editor, WorkingState } from "./workingState";
 
 export interface TestHook {
@@ -13,6 +14,8 @@ export interface TestHook {
   menu: (id: string) => void;
   canUndo: () => boolean;
   canRedo: () => boolean;
+  /** True: the canvas draws every object of the page, in view or not; false (the default): only those near the view. */
+  drawAll: (on: boolean) => void;
 }
 
 export function testHookEnabled(): boolean {
@@ -32,10 +35,12 @@ export function installTestHook(get: () => WorkingState, editor: Editor, history
     menu,
     canUndo: () => history.canUndo(),
     canRedo: () => history.canRedo(),
+    drawAll: (on) => setDrawAllObjects(on),
   };
   const w = window as unknown as { __tqTest?: TestHook };
   w.__tqTest = hook;
   return () => {
     if (w.__tqTest === hook) delete w.__tqTest;
+    setDrawAllObjects(false);
   };
 }

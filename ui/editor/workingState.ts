@@ -24,14 +24,15 @@ import {
   renamePageIn,
   reorderSelection,
   selectAllIds,
-  selectedObjectsOf,
+  selectedPlaces,
+  selectedPlacesAfter,
   setConnectorKindIn,
   toggleTextStyleIn,
   ungroupSelectionIn,
   zoomInValue,
   zoomOutValue,
 } from "./commands";
-import type { AlignMode, DistributeAxis } from "./commands";
+import type { AlignMode, DistributeAxis, SelectedPlaces } from "./commands";
 import { autoLayout } from "./layout";
 import type { LayoutMode } from "./layout";
 import { clampZoom } from "./surface";
@@ -358,17 +359,18 @@ export function useWorkingState(): EditorHandle {
   const page = useMemo(() => currentPage(state.document), [state.document]);
   // The selected objects are looked up when read, not at every commit: a move
   // commits a new page per pointer movement and nothing reads them meanwhile.
-  const selected = useRef<{ page: Page; selection: string[]; objects: DiagramObject[] } | null>(null);
+  // After a commit that keeps every object in its place (a move, a restyle), they are found at their old places.
+  const selected = useRef<{ selection: string[]; found: SelectedPlaces } | null>(null);
   const selection = state.selection;
   return {
     state,
     page,
     get selectedObjects() {
       const c = selected.current;
-      if (c !== null && c.page === page && c.selection === selection) return c.objects;
-      const objects = selectedObjectsOf(page, selection);
-      selected.current = { page, selection, objects };
-      return objects;
+      if (c !== null && c.found.page === page && c.selection === selection) return c.found.objects;
+      const found = c !== null && c.selection === selection ? selectedPlacesAfter(c.found, page, selection) : selectedPlaces(page, selection);
+      selected.current = { selection, found };
+      return found.objects;
     },
     editor,
     history: historyRef.current,

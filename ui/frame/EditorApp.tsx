@@ -156,7 +156,9 @@ export function EditorApp(): JSX.Element {
   useEffect(() => installTestHook(get, editor, handle.history, onMenu), [editor, get, handle.history, onMenu]);
 
   const selectedObjects = handle.selectedObjects;
-  const selectedShapeCount = selectedObjects.filter((o) => o.type === "shape").length;
+  // Aligning needs two selected shapes; counting stops there, however large the selection.
+  let selectedShapeCount = 0;
+  for (const o of selectedObjects) if (o.type === "shape" && ++selectedShapeCount >= 2) break;
   const editingShape: Shape | null = state.editingId === null ? null : (shapeIndex(page).get(state.editingId) ?? null);
 
   const onText = useCallback(

@@ -15,6 +15,7 @@ export function formatTargets(selected: readonly DiagramObject[]): { shape: Shap
   for (const o of selected) {
     if (o.type === "shape") shape ??= o;
     else connector ??= o;
+    if (shape && connector) break;
   }
   return { shape, connector };
 }

@@ -1,0 +1,77 @@
+// The editor benchmark's driver for the plain web page in headless Chromium
+// (playwright-core and Debian's /usr/bin/chromium): each `openPage` is a fresh
+// browser context on the built page (build/ui) served on loopback.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { startStaticServer } from "../tests/e2e/harness.mjs";
+import { FRAME_PROBE_SCRIPT } from "./frame-probe.mjs";
+import { descendants, treeMemory } from "./process-memory.mjs";
+
+const KEYS = { "Control+a": "Control+a", "Control+g": "Control+g" };
+
+export async function startChromium({ root, viewport }) {
+  const server = await startStaticServer(join(root, "build/ui"));
+  const home = mkdtempSync(join(tmpdir(), "tq-bench-"));
+  const browser = await chromium.launch({
+    executablePath: process.env.TQ_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    env: { ...process.env, HOME: home },
+  });
+
+  async function openPage() {
+    const context = await browser.newContext({ viewport });
+    await context.addInitScript(() => window.localStorage.setItem("tqorvane.tips.seen", "1"));
+    const page = await context.newPage();
+    page.on("pageerror", (e) => console.error("page error:", e.message));
+    await page.goto(server.url + "?tqtest=1");
+    await page.waitForSelector(".orvane-canvas");
+    await page.evaluate(FRAME_PROBE_SCRIPT);
+    const cdp = await context.newCDPSession(page);
+    return {
+      eval: (fn, arg) => page.evaluate(fn, arg),
+      async waitSample(k) {
+        await page.waitForFunction((n) => window.__bench.samples.length > n && window.__bench.t0 === null, k, { timeout: 120000, polling: 5 });
+      },
+      move: (x, y) => page.mouse.move(x, y),
+      down: () => page.mouse.down(),
+      up: () => page.mouse.up(),
+      key: (combo) => page.keyboard.press(KEYS[combo] ?? combo),
+      holdCtrl: (on) => (on ? page.keyboard.down("Control") : page.keyboard.up("Control")),
+      async wheelAt(x, y, dx, dy) {
+        await page.mouse.move(x, y);
+        await page.mouse.wheel(dx, dy);
+      },
+      async open(bytes, name, selector) {
+        const [chooser] = await Promise.all([
+          page.waitForEvent("filechooser"),
+          page.getByRole("banner").getByRole("button", { name: "Open", exact: true }).click(),
+        ]);
+        await page.evaluate((sel) => window.__bench.watchLoad(sel), selector);
+        await chooser.setFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
+        await page.waitForFunction(() => window.__bench.load.ms !== null, null, { timeout: 120000, polling: 20 });
+        return page.evaluate(() => window.__bench.load.ms);
+      },
+      async memory() {
+        await cdp.send("HeapProfiler.collectGarbage");
+        const heap = (await cdp.send("Runtime.getHeapUsage")).usedSize;
+        // Chromium is this process's only child while the target runs.
+        const tree = treeMemory(descendants(process.pid));
+        return { heap, tree };
+      },
+      close: () => context.close(),
+    };
+  }
+
+  return {
+    name: "headless Chromium",
+    openPage,
+    async stop() {
+      await browser.close();
+      await server.close();
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,42 @@
+// The drawing of one connector between its two shapes: a wide invisible line
+// that carries the hover cursor, the line itself, its arrowheads and its
+// label. Its route is remembered per record (pathMemo), so a view drawn again
+// for the same connector and shapes routes nothing.
+import { memo } from "react";
+import type { Connector, Shape } from "../model/document";
+import { connectorPaths } from "./pathMemo";
+import { SELECTION_COLOR } from "./surface";
+
+export interface ConnectorViewProps {
+  connector: Connector;
+  from: Shape;
+  to: Shape;
+  /** Drawn in the selection colour; only connectors redrawn at every move of a gesture use it, the selection layer marks the others. */
+  selected: boolean;
+}
+
+export const ConnectorView = memo(function ConnectorView({ connector: c, from, to, selected }: ConnectorViewProps) {
+  const { route, line, arrows } = connectorPaths(c, from, to);
+  const color = selected ? SELECTION_COLOR : c.style.stroke;
+  return (
+    <g data-connector-id={c.id}>
+      {/* A wide transparent line, 10 screen pixels whatever the zoom, that carries the hover cursor. */}
+      <path d={line} fill="none" stroke="transparent" strokeWidth={10} vectorEffect="non-scaling-stroke" />
+      <path d={line} fill="none" stroke={color} strokeWidth={c.style.strokeWidth} strokeLinecap="round" strokeLinejoin="round" />
+      {arrows !== "" && <path d={arrows} fill={color} />}
+      {c.label !== "" && (
+        <text
+          x={route.labelAt.x}
+          y={route.labelAt.y}
+          textAnchor="middle"
+          dominantBaseline="central"
+          fontFamily={c.style.fontFamily}
+          fontSize={c.style.fontSize}
+          fill={c.style.color}
+        >
+          {c.label}
+        </text>
+      )}
+    </g>
+  );
+});

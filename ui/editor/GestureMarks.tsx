@@ -1,0 +1,112 @@
+// What a gesture shows above the page: the rubber band, the preview of a
+// shape being drawn, the preview line of a connector being made, the
+// alignment guides of a move and the handles of the one selected shape. Each
+// mark is an element of its own whose box hugs what it shows, so that a
+// change of one mark repaints only the area it covers, even where the
+// browser paints without compositing.
+import type { CSSProperties, JSX } from "react";
+import type { Shape } from "../model/document";
+import type { AlignmentGuide, Point } from "../model/geometry";
+import { handlePoint, HANDLE_NAMES, HANDLE_SIZE, rectFromPoints, SELECTION_COLOR } from "./surface";
+
+/** What the marks draw of a gesture under way. */
+export type Preview =
+  | { kind: "band"; start: Point; current: Point; rubber: boolean }
+  | { kind: "line"; from: Point; to: Point }
+  | null;
+
+const MARK_STYLE: CSSProperties = { position: "absolute", left: 0, top: 0, overflow: "visible", pointerEvents: "none" };
+
+/**
+ * A rectangle as path data, drawn like an SVG rect (from the top-left corner
+ * clockwise; nothing when a side is not positive). Marks are paths rather
+ * than rects because the browser treats a rect's position as style, and
+ * restyling re-layers more than redrawing a path.
+ */
+export function boxPath(x: number, y: number, w: number, h: number): string {
+  return w > 0 && h > 0 ? `M ${x} ${y} h ${w} v ${h} h ${-w} Z` : "";
+}
+
+/**
+ * The rubber band as a box with a border: as it grows from its start corner,
+ * the browser repaints only the strips it gained, not the whole band. Its
+ * border of 1 page unit is centred on the band's edges, as a stroke is.
+ */
+function RubberBand({ start, current }: { start: Point; current: Point }): JSX.Element {
+  const b = rectFromPoints(start, current);
+  const style: CSSProperties = {
+    position: "absolute",
+    left: b.x - 0.5,
+    top: b.y - 0.5,
+    width: Math.max(1, b.w) + 1,
+    height: Math.max(1, b.h) + 1,
+    boxSizing: "border-box",
+    border: `1px solid ${SELECTION_COLOR}`,
+    background: "rgba(217,130,43,0.12)",
+    pointerEvents: "none",
+  };
+  return <div className="rubber-band" style={style} />;
+}
+
+export interface GestureMarksProps {
+  preview: Preview;
+  guides: readonly AlignmentGuide[];
+  zoom: number;
+  /** The shape whose handles are shown, or none. */
+  handleShape: Shape | null;
+}
+
+export function GestureMarks({ preview, guides, zoom, handleShape }: GestureMarksProps): JSX.Element {
+  const hs = HANDLE_SIZE / zoom;
+  let pre: JSX.Element | null = null;
+  if (preview?.kind === "band") {
+    if (preview.rubber) pre = <RubberBand start={preview.start} current={preview.current} />;
+    else {
+      const b = rectFromPoints(preview.start, preview.current);
+      pre = (
+        <svg className="page-mark" width={1} height={1} style={MARK_STYLE}>
+          <path className="draw-preview" d={boxPath(b.x, b.y, Math.max(1, b.w), Math.max(1, b.h))} fill="none" stroke={SELECTION_COLOR} strokeDasharray="4 3" />
+        </svg>
+      );
+    }
+  } else if (preview?.kind === "line") {
+    pre = (
+      <svg className="page-mark" width={1} height={1} style={MARK_STYLE}>
+        <line className="connect-preview" x1={preview.from.x} y1={preview.from.y} x2={preview.to.x} y2={preview.to.y} stroke={SELECTION_COLOR} strokeDasharray="5 4" />
+      </svg>
+    );
+  }
+  return (
+    <>
+      {pre}
+      {guides.map((g) => (
+        <svg key={g.axis} className="page-mark" width={1} height={1} style={MARK_STYLE}>
+          <path
+            className="guide-line"
+            d={g.axis === "x" ? `M ${g.at} -2000 L ${g.at} 4000` : `M -2000 ${g.at} L 4000 ${g.at}`}
+            fill="none"
+            stroke={SELECTION_COLOR}
+            strokeWidth={1 / zoom}
+          />
+        </svg>
+      ))}
+      {handleShape && (
+        <svg className="page-mark" width={1} height={1} style={MARK_STYLE}>
+          {HANDLE_NAMES.map((name) => {
+            const hp = handlePoint(handleShape, name);
+            return (
+              <path
+                key={name}
+                className={`handle handle-${name}`}
+                d={boxPath(hp.x - hs / 2, hp.y - hs / 2, hs, hs)}
+                fill="#fff"
+                stroke={SELECTION_COLOR}
+                strokeWidth={1 / zoom}
+              />
+            );
+          })}
+        </svg>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,136 @@
+// The page as SVG layers, bottom first: the paper and grid, the chunks of still
+// objects, the layers of the objects that a move or resize carries, and the
+// connectors that a gesture routes afresh at every pointer move. Every view
+// is memoised on its records, so a layer drawn again redraws only the objects
+// whose records changed.
+import { memo, useLayoutEffect, useReducer } from "react";
+import type { JSX } from "react";
+import type { Connector, Page, Shape } from "../model/document";
+import type { Box } from "../model/geometry";
+import { ConnectorView } from "./ConnectorView";
+import { connectorExtent } from "./drawBounds";
+import type { DragLayers } from "./dragLayers";
+import type { DrawnPage } from "./drawnPage";
+import type { Segment } from "./pageSegments";
+import { GridLines } from "./GridLines";
+import { ShapeView } from "./ShapeView";
+
+export const LAYER_STYLE = { position: "absolute", left: 0, top: 0, overflow: "visible" } as const;
+
+/** The paper and the grid, beneath everything. */
+export const Paper = memo(function Paper({ page }: { page: Page }) {
+  return (
+    <svg className="page-layer" width={1} height={1} style={LAYER_STYLE}>
+      <rect className="page-paper" x={0} y={0} width={page.width} height={page.height} fill={page.background} />
+      {page.grid.visible && <GridLines size={page.grid.size} width={page.width} height={page.height} />}
+    </svg>
+  );
+});
+
+/** Re-renders the caller whenever the gesture moves on, while `drag` is given. */
+export function useDragTicks(drag: DragLayers | null): void {
+  const [, tick] = useReducer((n: number) => n + 1, 0);
+  useLayoutEffect(() => (drag ? drag.subscribe(tick) : undefined), [drag]);
+}
+
+function views(drawn: DrawnPage, positions: readonly number[], editingId: string | null, shapeOf: (id: string) => Shape | undefined): JSX.Element[] {
+  const out: JSX.Element[] = [];
+  for (const i of positions) {
+    const o = drawn.objects[i];
+    const key = drawn.keys[i];
+    if (o.type === "shape") {
+      out.push(<ShapeView key={key} shape={shapeOf(o.id) ?? o} hiddenText={o.id === editingId} />);
+    } else {
+      const from = shapeOf(o.from.shapeId);
+      const to = shapeOf(o.to.shapeId);
+      if (from && to) out.push(<ConnectorView key={key} connector={o} from={from} to={to} selected={false} />);
+    }
+  }
+  return out;
+}
+
+export interface SegmentLayersProps {
+  drawn: DrawnPage;
+  segments: readonly Segment[];
+  kind: "connectors" | "shapes";
+  editingId: string | null;
+  drag: DragLayers | null;
+}
+
+/** The layers of one kind of object, in order. */
+export const SegmentLayers = memo(function SegmentLayers({ drawn, segments, kind, editingId, drag }: SegmentLayersProps) {
+  const className = kind === "connectors" ? "page-layer page-connectors" : "page-layer page-shapes";
+  const still = (id: string) => drawn.shapes.get(id);
+  return (
+    <>
+      {segments.map((seg) =>
+        seg.moving && drag ? (
+          <MovingLayer key={seg.key} className={className} drawn={drawn} positions={seg.positions} editingId={editingId} drag={drag} />
+        ) : (
+          <svg key={seg.key} className={className} width={1} height={1} style={LAYER_STYLE}>
+            {views(drawn, seg.positions, editingId, still)}
+          </svg>
+        ),
+      )}
+    </>
+  );
+});
+
+interface MovingLayerProps {
+  className: string;
+  drawn: DrawnPage;
+  positions: readonly number[];
+  editingId: string | null;
+  drag: DragLayers;
+}
+
+/**
+ * Objects that a gesture carries. A move shifts the layer as a whole and
+ * never redraws it; a resize redraws it with the resized shape.
+ */
+function MovingLayer({ className, drawn, positions, editingId, drag }: MovingLayerProps): JSX.Element {
+  const resize = drag.plan.kind === "resize";
+  useDragTicks(resize ? drag : null);
+  const shapeOf = resize ? (id: string) => drag.current(id) : (id: string) => drawn.shapes.get(id);
+  return (
+    <svg ref={resize ? undefined : drag.shiftedLayer} className={className + " page-moving"} width={1} height={1} style={LAYER_STYLE}>
+      {views(drawn, positions, editingId, shapeOf)}
+    </svg>
+  );
+}
+
+export interface LiveConnectorsProps {
+  drag: DragLayers;
+  /** The part of the page near the view. */
+  near: Box;
+  selection: ReadonlySet<string>;
+}
+
+/**
+ * The connectors with one end moving (or an end resized), routed afresh at
+ * every pointer move from the shapes as the gesture has them; drawn above the
+ * still connectors and beneath every shape, in the selection colour when
+ * selected. Only those near the view are drawn.
+ */
+export function LiveConnectors({ drag, near, selection }: LiveConnectorsProps): JSX.Element | null {
+  useDragTicks(drag);
+  const { base, live } = drag.plan;
+  if (live.length === 0) return null;
+  const out: JSX.Element[] = [];
+  const x1 = near.x + near.w;
+  const y1 = near.y + near.h;
+  for (const i of live) {
+    const c = base.objects[i] as Connector;
+    const from = drag.current(c.from.shapeId);
+    const to = drag.current(c.to.shapeId);
+    if (!from || !to) continue;
+    const e = connectorExtent(c, from, to);
+    if (e[0] > x1 || e[2] < near.x || e[1] > y1 || e[3] < near.y) continue;
+    out.push(<ConnectorView key={base.keys[i]} connector={c} from={from} to={to} selected={selection.has(c.id)} />);
+  }
+  return (
+    <svg className="page-layer page-connectors page-live" width={1} height={1} style={LAYER_STYLE}>
+      {out}
+    </svg>
+  );
+}
