@@ -11,15 +11,20 @@ import { descendants, treeMemory } from "./process-memory.mjs";
 
 const KEYS = { "Control+a": "Control+a", "Control+g": "Control+g" };
 
-export async function startChromium({ root, viewport }) {
-  const server = await startStaticServer(join(root, "build/ui"));
-  const home = mkdtempSync(join(tmpdir(), "tq-bench-"));
-  const browser = await chromium.launch({
+/** Headless Chromium for the benchmarks, with its profile in `home` and nothing talking to the network. */
+export function launchBenchChromium(home) {
+  return chromium.launch({
     executablePath: process.env.TQ_CHROMIUM ?? "/usr/bin/chromium",
     headless: true,
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
     env: { ...process.env, HOME: home },
   });
+}
+
+export async function startChromium({ root, viewport }) {
+  const server = await startStaticServer(join(root, "build/ui"));
+  const home = mkdtempSync(join(tmpdir(), "tq-bench-"));
+  const browser = await launchBenchChromium(home);
 
   async function openPage() {
     const context = await browser.newContext({ viewport });

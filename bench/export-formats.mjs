@@ -11,8 +11,8 @@ import { mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { connectorRecord, documentOf, shapeRecord, startStaticServer } from "../tests/e2e/harness.mjs";
+import { launchBenchChromium } from "./drive-chromium.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const argN = process.argv.indexOf("--shapes");
@@ -58,12 +58,7 @@ async function measure(page, n, dir) {
 
 const server = await startStaticServer(join(root, "build/ui"));
 const home = mkdtempSync(join(tmpdir(), "tq-bench-"));
-const browser = await chromium.launch({
-  executablePath: process.env.TQ_CHROMIUM ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  env: { ...process.env, HOME: home },
-});
+const browser = await launchBenchChromium(home);
 try {
   const context = await browser.newContext({ acceptDownloads: true });
   const page = await context.newPage();
