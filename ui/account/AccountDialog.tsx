@@ -63,6 +63,17 @@ export function AccountDialog({ appName, syncs, staysLocal, onClose, openExterna
   const signedIn = state.status === "signed-in";
   const vaultView = signedIn && (state.vault === "setup" || state.vault === "locked") ? state.vault : null;
 
+  // Both signed-in views end with the same two buttons.
+  const accountButtons = (
+    <>
+      <button type="button" className="tq-account-secondary" onClick={manage}>
+        Manage account{"\u2026"}
+      </button>
+      <button type="button" className="tq-account-secondary" disabled={busy} onClick={signOut}>
+        Sign out
+      </button>
+    </>
+  );
   let view;
   if (vaultView) {
     const setup = vaultView === "setup";
@@ -118,12 +129,7 @@ export function AccountDialog({ appName, syncs, staysLocal, onClose, openExterna
           <button type="submit" className="tq-account-primary" disabled={!canSubmit}>
             {busy ? "Working\u2026" : setup ? "Turn on encrypted sync" : "Unlock sync"}
           </button>
-          <button type="button" className="tq-account-secondary" onClick={manage}>
-            Manage account{"\u2026"}
-          </button>
-          <button type="button" className="tq-account-secondary" disabled={busy} onClick={signOut}>
-            Sign out
-          </button>
+          {accountButtons}
         </div>
       </form>
     );
@@ -146,12 +152,7 @@ export function AccountDialog({ appName, syncs, staysLocal, onClose, openExterna
           >
             Sync now
           </button>
-          <button type="button" className="tq-account-secondary" onClick={manage}>
-            Manage account{"\u2026"}
-          </button>
-          <button type="button" className="tq-account-secondary" disabled={busy} onClick={signOut}>
-            Sign out
-          </button>
+          {accountButtons}
         </div>
       </>
     );
