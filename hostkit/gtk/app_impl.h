@@ -123,7 +123,8 @@ bool is_scheme_call(const std::string& path);
 void serve_asset(WebKitURISchemeRequest* request, gpointer app);
 
 extern std::string g_test_script_path;
-extern std::string g_test_prelude_path;
+// Adds the test's prelude (see set_test_prelude), if any, to a window's page scripts.
+void add_test_prelude(WebKitUserContentManager* content, const char* const* allow);
 
 // Test scripts only: the answer queued for the next file dialog, taken from
 // the queue; none when no answer waits (the dialog is then shown).

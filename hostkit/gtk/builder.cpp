@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "window_signals.h"
@@ -197,17 +195,7 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(rec->content, user_script);
   webkit_user_script_unref(user_script);
-  if (!g_test_prelude_path.empty()) {
-    std::ifstream in(g_test_prelude_path, std::ios::binary);
-    if (!in) throw std::runtime_error("test prelude not readable: " + g_test_prelude_path);
-    std::stringstream prelude;
-    prelude << in.rdbuf();
-    WebKitUserScript* test_script =
-        webkit_user_script_new(prelude.str().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(rec->content, test_script);
-    webkit_user_script_unref(test_script);
-  }
+  add_test_prelude(rec->content, allow);
   webkit_user_content_manager_register_script_message_handler_with_reply(rec->content, "hostkit", nullptr);
   g_signal_connect(rec->content, "script-message-with-reply-received::hostkit", G_CALLBACK(on_bridge_message),
                    signal_data);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "app_impl.h"
 
@@ -16,6 +17,18 @@ void set_test_script(const std::string& path) { g_test_script_path = path; }
 std::string g_test_prelude_path;
 
 void set_test_prelude(const std::string& path) { g_test_prelude_path = path; }
+
+void add_test_prelude(WebKitUserContentManager* content, const char* const* allow) {
+  if (g_test_prelude_path.empty()) return;
+  std::ifstream in(g_test_prelude_path, std::ios::binary);
+  if (!in) throw std::runtime_error("test prelude not readable: " + g_test_prelude_path);
+  std::stringstream prelude;
+  prelude << in.rdbuf();
+  WebKitUserScript* script = webkit_user_script_new(prelude.str().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
 
 namespace {
 // Answers that a test script queued for the file dialogs, oldest first.
