@@ -1107,9 +1107,13 @@ def case_update_install(c, site):
     status, lines = c.run("update_install.js", extra_env=site.env(feed), exe=site.exe, libs=UPDATE)
     expect(any(l == "TEXT TQ Orvane 0.2.0 is ready to install. | Faster drawing." for l in lines),
            "the prompt did not name the version and its notes")
-    progress = [l for l in lines if l.startswith("PROGRESS ")]
-    # "Restarting…" may not be drawn before the process is replaced.
-    expect(progress[:1] == ["PROGRESS Downloading…"] and "PROGRESS Installing…" in progress[1:],
+    progress = [l.removeprefix("PROGRESS ") for l in lines if l.startswith("PROGRESS ")]
+    # The download is slowed so that it is always drawn. A fast install can hand over to the
+    # restart before "Installing…" is drawn (the page draws the latest step), and "Restarting…"
+    # may not be drawn before the process is replaced: the steps drawn keep their order.
+    steps = ["Downloading…", "Installing…", "Restarting…"]
+    expect(progress[:1] == ["Downloading…"] and all(p in steps for p in progress)
+           and [steps.index(p) for p in progress] == sorted(set(steps.index(p) for p in progress)),
            f"progress texts were {progress}")
     expect(status == 0 and "MARK new version 0.2.0" in lines, f"the restarted process did not report the new version")
     expect(site.installed() == site.new_program, "the executable was not replaced")
