@@ -129,7 +129,7 @@ async function measure(command, args, env) {
     // Both clocks count from the same wall clock: the navigation's start as the page saw it,
     // against the spawn of the subject.
     const navMs = marks.origin ? marks.origin - (performance.timeOrigin + start) : NaN;
-    return { startMs: at - start, navMs, responseMs: marks.response, domMs: marks.dom, loadMs: marks.load,
+    return { startMs: at - start, navMs, responseMs: marks.response, domMs: marks.dom, loadMs: marks.load, paintMs: marks.paint,
              ...memoryKiB(pids), processes: pids.length };
   } finally {
     onPaint = null;
@@ -163,7 +163,7 @@ const row = (name) => {
   const r = results[name];
   return { start: median(r.map((x) => x.startMs)), nav: median(r.map((x) => x.navMs)),
            response: median(r.map((x) => x.responseMs)), dom: median(r.map((x) => x.domMs)),
-           load: median(r.map((x) => x.loadMs)), rss: median(r.map((x) => x.rss)) / 1024, pss: median(r.map((x) => x.pss)) / 1024, procs: median(r.map((x) => x.processes)) };
+           load: median(r.map((x) => x.loadMs)), paint: median(r.map((x) => x.paintMs)), rss: median(r.map((x) => x.rss)) / 1024, pss: median(r.map((x) => x.pss)) / 1024, procs: median(r.map((x) => x.processes)) };
 };
 const a = row(app.name), c = row(chromium.name);
 console.log(`runs: ${runs} each (medians)`);
@@ -171,7 +171,7 @@ console.log(`${app.name.padEnd(16)} first paint ${a.start.toFixed(0)} ms   RSS $
 console.log(`${chromium.name.padEnd(16)} first paint ${c.start.toFixed(0)} ms   RSS ${c.rss.toFixed(1)} MiB   PSS ${c.pss.toFixed(1)} MiB   processes ${c.procs}`);
 for (const [name, x] of [[app.name, a], [chromium.name, c]]) {
   console.log(`${name.padEnd(16)} navigation starts at ${x.nav.toFixed(0)} ms; from there: document ${x.response.toFixed(0)} ms, ` +
-    `DOM ready ${x.dom.toFixed(0)} ms, load ${x.load.toFixed(0)} ms`);
+    `DOM ready ${x.dom.toFixed(0)} ms, load ${x.load.toFixed(0)} ms, painted ${x.paint.toFixed(0)} ms`);
 }
 console.log(`ratio app/chromium: start ${(a.start / c.start).toFixed(2)}   RSS ${(a.rss / c.rss).toFixed(2)}   PSS ${(a.pss / c.pss).toFixed(2)}`);
 const exe = join(root, "build/native/src/TQ-Orvane");
