@@ -20,7 +20,12 @@
 // Usage: npx vite build (and, for the window, the native build), then
 //   node bench/editor-frames.mjs [--target chromium|window|window-compositing|all[,...]]
 //                                [--shapes 5000[,10000]] [--moves 40]
+//                                [--figures single,rubber,zoom,pan,selectAll,whole] [--phases]
 // e.g. node bench/editor-frames.mjs --target window --shapes 5000,10000
+// --figures measures only the named figures (load and memory always); --phases
+// prints, per figure, the median time of each part of the event's work: its
+// handlers, the wait for the frame, the frame's callbacks with style and
+// layout, and paint (with any later frames).
 // The window target starts its own Xvfb screen and D-Bus session (no xvfb-run
 // needed); TQ_APP names another application binary than build/native/src/TQ-Orvane.
 // "window-compositing" runs the window with WebKit's compositing forced on.
@@ -47,6 +52,9 @@ const VIEWPORT = { width: 1600, height: 1000 };
 const PRESSES = 8; // Ctrl+A and the press after it, repeated
 const ZOOM_STEPS = 17; // 1.08^17 ≈ 3.7: from 100 % nearly to the smallest zoom and back
 const PAN_STEPS = 15;
+const FIGURES = arg("--figures", "single,rubber,zoom,pan,selectAll,whole").split(",");
+const want = (key) => FIGURES.includes(key);
+const PHASES = process.argv.includes("--phases");
 
 /** The goals of each figure, in ms: up to 5,000 shapes, and above. */
 const GOALS = {
@@ -71,10 +79,12 @@ async function sampled(p, types, steps) {
     await step();
     await p.waitSample(k);
   }
-  return p.eval(() => {
+  const { samples, phases } = await p.eval(() => {
     window.__bench.types = [];
-    return window.__bench.samples.slice();
+    return { samples: window.__bench.samples.slice(), phases: window.__bench.phases.splice(0) };
   });
+  samples.phases = phases;
+  return samples;
 }
 
 const view = (p) => p.eval(() => window.__bench.view());
@@ -94,7 +104,7 @@ async function dragSampled(p, from, dx, dy) {
     range(MOVES, (k) => () => p.move(from.x + (dx * (k + 1)) / MOVES, from.y + (dy * (k + 1)) / MOVES)),
   );
   const release = await sampled(p, ["pointerup"], [() => p.up()]);
-  return { samples: moves, first: moves[0], release: release[0] };
+  return { samples: moves, phases: moves.phases, first: moves[0], release: release[0] };
 }
 
 async function measureSize(target, n) {
@@ -111,25 +121,30 @@ async function measureSize(target, n) {
     // A shape a little inside the first view; on the small page, one of its single row.
     const pick = n > 2 * GRID.cols ? GRID.cols + 2 : 2;
     let v = await view(p);
-    out.single = await dragSampled(p, toScreen(v, shapeCentre(pick)), 16 * MOVES, 8 * MOVES);
-    await p.key("Control+z");
+    if (want("single")) {
+      out.single = await dragSampled(p, toScreen(v, shapeCentre(pick)), 16 * MOVES, 8 * MOVES);
+      await p.key("Control+z");
+    }
 
     // A band from the empty gap below and right of the first shape, over a few shapes.
     v = await view(p);
-    out.rubber = await dragSampled(p, toScreen(v, { x: GRID.w + 30, y: GRID.h + 25 }), 500, 300);
-    out.rubber.size = (await view(p)).selected;
+    if (want("rubber")) {
+      out.rubber = await dragSampled(p, toScreen(v, { x: GRID.w + 30, y: GRID.h + 25 }), 500, 300);
+      out.rubber.size = (await view(p)).selected;
+    }
 
     // Ctrl+wheel zoom out and back in about the middle of the stage, then wheel pan and back.
     v = await view(p);
     const mid = { x: v.left + v.width / 2, y: v.top + v.height / 2 };
     await p.holdCtrl(true);
-    out.zoom = {
-      samples: await sampled(
+    if (want("zoom")) {
+    const zs = await sampled(
         p,
         ["wheel"],
         range(2 * ZOOM_STEPS, (k) => () => p.wheelAt(mid.x, mid.y, 0, k < ZOOM_STEPS ? 100 : -100)),
-      ),
-    };
+      );
+    out.zoom = { samples: zs, phases: zs.phases };
+    }
     await p.holdCtrl(false);
     const pans = [
       [0, 100],
@@ -137,34 +152,41 @@ async function measureSize(target, n) {
       [0, -100],
       [-100, 0],
     ];
-    out.pan = {
-      samples: await sampled(
+    if (want("pan")) {
+      const ps = await sampled(
         p,
         ["wheel"],
         pans.flatMap(([dx, dy]) => range(PAN_STEPS, () => () => p.wheelAt(mid.x, mid.y, dx, dy))),
-      ),
-    };
+      );
+      out.pan = { samples: ps, phases: ps.phases };
+    }
 
     // Ctrl+A, then a press on one shape, which selects it alone; two shapes in turn, so
     // that two presses never make a double click (which would edit the shape's text).
     v = await view(p);
-    out.selectAll = { samples: [] };
-    out.pressAfter = { samples: [] };
-    for (let k = 0; k < PRESSES; k++) {
-      out.selectAll.samples.push(...(await sampled(p, ["keydown"], [() => p.key("Control+a")])));
+    out.selectAll = { samples: [], phases: [] };
+    out.pressAfter = { samples: [], phases: [] };
+    for (let k = 0; want("selectAll") && k < PRESSES; k++) {
+      const a = await sampled(p, ["keydown"], [() => p.key("Control+a")]);
+      out.selectAll.samples.push(...a);
+      out.selectAll.phases.push(...a.phases);
       out.selectAll.size = (await view(p)).selected;
       const one = toScreen(v, shapeCentre(pick + (k % 2)));
       await p.move(one.x, one.y);
-      out.pressAfter.samples.push(...(await sampled(p, ["pointerdown"], [() => p.down()])));
+      const b = await sampled(p, ["pointerdown"], [() => p.down()]);
+      out.pressAfter.samples.push(...b);
+      out.pressAfter.phases.push(...b.phases);
       await p.up();
     }
 
     // Everything grouped, then a member dragged.
-    await p.key("Control+a");
-    await p.key("Control+g");
-    v = await view(p);
-    out.whole = await dragSampled(p, toScreen(v, shapeCentre(pick)), 16 * MOVES, 8 * MOVES);
-    out.whole.size = (await view(p)).selected;
+    if (want("whole")) {
+      await p.key("Control+a");
+      await p.key("Control+g");
+      v = await view(p);
+      out.whole = await dragSampled(p, toScreen(v, shapeCentre(pick)), 16 * MOVES, 8 * MOVES);
+      out.whole.size = (await view(p)).selected;
+    }
     return out;
   } finally {
     await p.close();
@@ -180,6 +202,7 @@ function printTable(targetName, ref, big) {
   console.log(`\n${targetName}: ${big.n} shapes + ${big.n} connectors (reference ${ref.n} + ${ref.n})${compositing}, ms of main thread per event`);
   console.log(`${"figure".padEnd(40)} ${"n".padStart(4)} ${"p50".padStart(7)} ${"p95".padStart(7)} ${"max".padStart(7)} ${"ref p95".padStart(8)} ${"ratio".padStart(6)} ${"goal".padStart(6)}  notes`);
   const row = (name, key, notes = "") => {
+    if (!big[key] || !ref[key] || big[key].samples.length === 0) return;
     const b = big[key].samples;
     const r = ref[key].samples;
     const p95 = percentile(b, 95);
@@ -189,12 +212,17 @@ function printTable(targetName, ref, big) {
     console.log(
       `${name.padEnd(40)} ${String(b.length).padStart(4)} ${f(percentile(b, 50)).padStart(7)} ${f(p95).padStart(7)} ${f(Math.max(...b)).padStart(7)} ${f(rp).padStart(8)} ${f(p95 / rp).padStart(6)} ${`≤${goal}`.padStart(6)}${mark}  ${notes}`,
     );
+    if (PHASES && big[key].phases?.length) {
+      const med = (phases, part) => f(percentile(phases.map((x) => x[part]), 50));
+      const parts = (phases) => ["handlers", "wait", "layout", "paint", "frames"].map((k) => `${k} ${med(phases, k)}`).join(", ");
+      console.log(`${"".padEnd(6)}median parts: ${parts(big[key].phases)}   (reference: ${parts(ref[key].phases ?? [])})`);
+    }
   };
-  const drag = (x) => `first move ${f(x.first)}, release ${f(x.release)}`;
+  const drag = (x) => (x ? `first move ${f(x.first)}, release ${f(x.release)}` : "");
   row("load to first frame with shapes", "load");
   row("one-shape drag, per move", "single", drag(big.single));
-  row(`rubber band from empty spot (${big.rubber.size} picked)`, "rubber", drag(big.rubber));
-  row(`whole-selection drag (${big.whole.size} selected)`, "whole", drag(big.whole));
+  row(`rubber band from empty spot (${big.rubber?.size} picked)`, "rubber", drag(big.rubber));
+  row(`whole-selection drag (${big.whole?.size} selected)`, "whole", drag(big.whole));
   row(`Ctrl+A (${big.selectAll.size} selected)`, "selectAll");
   row("press on a shape after Ctrl+A", "pressAfter");
   row("Ctrl+wheel zoom", "zoom");

@@ -11,36 +11,60 @@
 // measured at a time; events that arrive while one is being measured are not
 // sampled. It also times a file being opened, from the moment the bytes are
 // handed over to the end of the first frame that shows a given shape.
+// Beside each sample it keeps where the time went: the event's handlers (to a
+// bubbling listener on the window, which runs last), the wait for the frame,
+// the frame's animation callbacks with style and layout (to the resize
+// observer), and what follows up to the queued task, which is mostly paint.
 
 /** Installs `window.__bench` in the page; run in the page. */
 export function installFrameProbe() {
   if (window.__bench) return;
   const MODIFIERS = new Set(["Control", "Shift", "Alt", "Meta"]);
-  const b = { samples: [], t0: null, types: [], load: null };
+  const b = { samples: [], phases: [], t0: null, types: [], load: null };
+  let tHandled = null;
   window.__bench = b;
   let lastChange = -1;
   new MutationObserver(() => (lastChange = performance.now())).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
   /** Calls `done` at the end of the next frame that leaves no DOM change unpainted. */
-  const frameEnd = (done) =>
+  const frameEnd = (done, frames = []) =>
     requestAnimationFrame(() => {
-      let laidOut = Infinity;
+      const f = { raf: performance.now(), laidOut: Infinity };
+      frames.push(f);
       const ro = new ResizeObserver(() => {
-        laidOut = performance.now();
+        f.laidOut = performance.now();
         ro.disconnect();
       });
       ro.observe(document.documentElement);
-      setTimeout(() => (lastChange > laidOut ? frameEnd(done) : done()), 0);
+      setTimeout(() => {
+        f.end = performance.now();
+        if (lastChange > f.laidOut) frameEnd(done, frames);
+        else done(frames);
+      }, 0);
     });
   const mark = (e) => {
     if (b.t0 !== null || !b.types.includes(e.type)) return;
     if (e.type === "keydown" && MODIFIERS.has(e.key)) return;
     b.t0 = performance.now();
-    frameEnd(() => {
-      b.samples.push(performance.now() - b.t0);
+    tHandled = null;
+    frameEnd((frames) => {
+      const t0 = b.t0;
+      const end = performance.now();
+      b.samples.push(end - t0);
+      // Handlers, wait for the first frame, its callbacks with style and layout, then paint and any later frames.
+      const first = frames[0];
+      const handled = tHandled ?? t0;
+      const laidOut = Number.isFinite(first.laidOut) ? first.laidOut : first.raf;
+      b.phases.push({ handlers: handled - t0, wait: first.raf - handled, layout: laidOut - first.raf, paint: end - laidOut, frames: frames.length });
       b.t0 = null;
     });
   };
-  for (const t of ["pointermove", "pointerdown", "pointerup", "wheel", "keydown"]) window.addEventListener(t, mark, true);
+  const handled = (e) => {
+    if (b.t0 !== null && tHandled === null && b.types.includes(e.type)) tHandled = performance.now();
+  };
+  for (const t of ["pointermove", "pointerdown", "pointerup", "wheel", "keydown"]) {
+    window.addEventListener(t, mark, true);
+    window.addEventListener(t, handled, false);
+  }
 
   /** Starts timing a load: done at the end of the first frame in which the selector matches. */
   b.watchLoad = (selector) => {

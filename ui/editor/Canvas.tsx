@@ -39,6 +39,7 @@ import type { ShapeShift } from "./shapeShift";
 import { selectedNear } from "./selectedNear";
 import { ConnectorSelection, MovingSelection, ShapeSelection } from "./SelectionLayer";
 import { selectionSet } from "./selectionSet";
+import { useCullWindow } from "./useCullWindow";
 import {
   clickedSet,
   connectorAt,
@@ -474,7 +475,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
   // of the whole page is rebuilt per move.
   const drag = dragging !== null && dragging.page === page ? dragging : null;
   const drawn = drawnPage(drag ? drag.plan.base.page : page);
-  const near = drawAll ? EVERYWHERE : cullWindow(nearRef.current, zoom, pan, size);
+  const near = useCullWindow(zoom, pan, size, drawAll);
   nearRef.current = near;
   const shown = useMemo(() => (drawAll ? allPositions(drawn) : positionsIn(drawn, near)), [drawn, near, drawAll]);
   const movingWindow = drag && !drawAll ? (drag.window ?? near) : near;
@@ -486,11 +487,9 @@ export function Canvas(props: CanvasProps): JSX.Element {
   const segments = useMemo(() => pageSegments(drawn, shown, plan, movingShown), [drawn, shown, plan, movingShown]);
   const selected = selectionSet(selection);
   const marked = useMemo(() => selectedNear(drawn, shown, selected, plan, movingShown), [drawn, shown, selected, plan, movingShown]);
-  const handleShape = drag
-    ? selection.length === 1
-      ? (drag.current(selection[0]) ?? null)
-      : null
-    : singleSelectedShape(page, selection, drawn.shapes);
+  // A move draws the handles as at the press, in a layer it shifts; a resize redraws them on the resized shape.
+  const handleShape = drag ? (selection.length === 1 ? (drag.handleShape(selection[0]) ?? null) : null) : singleSelectedShape(page, selection, drawn.shapes);
+  const handleLayerRef = drag && handleShape && drag.shifts(handleShape.id) ? drag.shiftedLayer : undefined;
 
   return (
     <div
@@ -516,7 +515,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
         <SegmentLayers drawn={drawn} segments={segments.shapes} kind="shapes" editingId={editingId} drag={drag} />
         <ShapeSelection shapes={marked.shapes} />
         {drag && <MovingSelection drag={drag} connectors={[]} shapes={marked.movingShapes} />}
-        <GestureMarks preview={preview} guides={guides} zoom={zoom} handleShape={handleShape} />
+        <GestureMarks preview={preview} guides={guides} zoom={zoom} handleShape={handleShape} handleLayerRef={handleLayerRef} />
       </div>
       {/* The canvas's top SVG, holding the view transform as the world does; the drawing lies in the world. */}
       <svg className="orvane-svg" width="100%" height="100%" style={{ position: "absolute", left: 0, top: 0, display: "block" }}>
@@ -532,5 +531,3 @@ function sameGuides(a: readonly AlignmentGuide[], b: readonly AlignmentGuide[]):
   return true;
 }
 
-/** A window that holds every object. */
-const EVERYWHERE: CullWindow = { x: -Infinity, y: -Infinity, w: Infinity, h: Infinity, zoom: 1 };

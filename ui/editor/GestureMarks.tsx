@@ -4,7 +4,8 @@
 // mark is an element of its own whose box hugs what it shows, so that a
 // change of one mark repaints only the area it covers, even where the
 // browser paints without compositing.
-import type { CSSProperties, JSX } from "react";
+import type { CSSProperties, JSX, Ref } from "react";
+import { PageLayer } from "./PageLayer";
 import type { Shape } from "../model/document";
 import type { AlignmentGuide, Point } from "../model/geometry";
 import { handlePoint, HANDLE_NAMES, HANDLE_SIZE, rectFromPoints, SELECTION_COLOR } from "./surface";
@@ -14,8 +15,6 @@ export type Preview =
   | { kind: "band"; start: Point; current: Point; rubber: boolean }
   | { kind: "line"; from: Point; to: Point }
   | null;
-
-const MARK_STYLE: CSSProperties = { position: "absolute", left: 0, top: 0, overflow: "visible", pointerEvents: "none" };
 
 /**
  * A rectangle as path data, drawn like an SVG rect (from the top-left corner
@@ -54,9 +53,15 @@ export interface GestureMarksProps {
   zoom: number;
   /** The shape whose handles are shown, or none. */
   handleShape: Shape | null;
+  /**
+   * Given while a move carries the shape: the handles are drawn where the
+   * shape was at the press and this ref shifts them with the moving objects,
+   * so that a pointer move repaints one small box instead of eight.
+   */
+  handleLayerRef?: Ref<SVGSVGElement>;
 }
 
-export function GestureMarks({ preview, guides, zoom, handleShape }: GestureMarksProps): JSX.Element {
+export function GestureMarks({ preview, guides, zoom, handleShape, handleLayerRef }: GestureMarksProps): JSX.Element {
   const hs = HANDLE_SIZE / zoom;
   let pre: JSX.Element | null = null;
   if (preview?.kind === "band") {
@@ -64,23 +69,23 @@ export function GestureMarks({ preview, guides, zoom, handleShape }: GestureMark
     else {
       const b = rectFromPoints(preview.start, preview.current);
       pre = (
-        <svg className="page-mark" width={1} height={1} style={MARK_STYLE}>
+        <PageLayer anchor={b} className="page-mark" inert>
           <path className="draw-preview" d={boxPath(b.x, b.y, Math.max(1, b.w), Math.max(1, b.h))} fill="none" stroke={SELECTION_COLOR} strokeDasharray="4 3" />
-        </svg>
+        </PageLayer>
       );
     }
   } else if (preview?.kind === "line") {
     pre = (
-      <svg className="page-mark" width={1} height={1} style={MARK_STYLE}>
+      <PageLayer anchor={preview.from} className="page-mark" inert>
         <line className="connect-preview" x1={preview.from.x} y1={preview.from.y} x2={preview.to.x} y2={preview.to.y} stroke={SELECTION_COLOR} strokeDasharray="5 4" />
-      </svg>
+      </PageLayer>
     );
   }
   return (
     <>
       {pre}
       {guides.map((g) => (
-        <svg key={g.axis} className="page-mark" width={1} height={1} style={MARK_STYLE}>
+        <PageLayer key={g.axis} anchor={g.axis === "x" ? { x: g.at, y: 0 } : { x: 0, y: g.at }} className="page-mark" inert>
           <path
             className="guide-line"
             d={g.axis === "x" ? `M ${g.at} -2000 L ${g.at} 4000` : `M -2000 ${g.at} L 4000 ${g.at}`}
@@ -88,10 +93,10 @@ export function GestureMarks({ preview, guides, zoom, handleShape }: GestureMark
             stroke={SELECTION_COLOR}
             strokeWidth={1 / zoom}
           />
-        </svg>
+        </PageLayer>
       ))}
       {handleShape && (
-        <svg className="page-mark" width={1} height={1} style={MARK_STYLE}>
+        <PageLayer layerRef={handleLayerRef} anchor={handleShape} className="page-mark" inert>
           {HANDLE_NAMES.map((name) => {
             const hp = handlePoint(handleShape, name);
             return (
@@ -105,7 +110,7 @@ export function GestureMarks({ preview, guides, zoom, handleShape }: GestureMark
               />
             );
           })}
-        </svg>
+        </PageLayer>
       )}
     </>
   );

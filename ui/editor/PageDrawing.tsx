@@ -13,24 +13,26 @@ import type { DragLayers } from "./dragLayers";
 import type { DrawnPage } from "./drawnPage";
 import type { Segment } from "./pageSegments";
 import { GridLines } from "./GridLines";
+import { extentAnchor, PageLayer } from "./PageLayer";
 import { ShapeView } from "./ShapeView";
 
-export const LAYER_STYLE = { position: "absolute", left: 0, top: 0, overflow: "visible" } as const;
-
 /** The paper and the grid, beneath everything. */
+const ORIGIN = { x: 0, y: 0 };
+
 export const Paper = memo(function Paper({ page }: { page: Page }) {
   return (
-    <svg className="page-layer" width={1} height={1} style={LAYER_STYLE}>
+    <PageLayer anchor={ORIGIN} className="page-layer">
       <rect className="page-paper" x={0} y={0} width={page.width} height={page.height} fill={page.background} />
       {page.grid.visible && <GridLines size={page.grid.size} width={page.width} height={page.height} />}
-    </svg>
+    </PageLayer>
   );
 });
 
-/** Re-renders the caller whenever the gesture moves on, while `drag` is given. */
-export function useDragTicks(drag: DragLayers | null): void {
-  const [, tick] = useReducer((n: number) => n + 1, 0);
+/** Re-renders the caller whenever the gesture moves on, while `drag` is given; answers how many times it did. */
+export function useDragTicks(drag: DragLayers | null): number {
+  const [ticks, tick] = useReducer((n: number) => n + 1, 0);
   useLayoutEffect(() => (drag ? drag.subscribe(tick) : undefined), [drag]);
+  return ticks;
 }
 
 function views(drawn: DrawnPage, positions: readonly number[], editingId: string | null, shapeOf: (id: string) => Shape | undefined): JSX.Element[] {
@@ -67,9 +69,9 @@ export const SegmentLayers = memo(function SegmentLayers({ drawn, segments, kind
         seg.moving && drag ? (
           <MovingLayer key={seg.key} className={className} drawn={drawn} positions={seg.positions} editingId={editingId} drag={drag} />
         ) : (
-          <svg key={seg.key} className={className} width={1} height={1} style={LAYER_STYLE}>
+          <PageLayer key={seg.key} anchor={extentAnchor(drawn.extents, seg.positions)} className={className}>
             {views(drawn, seg.positions, editingId, still)}
-          </svg>
+          </PageLayer>
         ),
       )}
     </>
@@ -93,9 +95,9 @@ function MovingLayer({ className, drawn, positions, editingId, drag }: MovingLay
   useDragTicks(resize ? drag : null);
   const shapeOf = resize ? (id: string) => drag.current(id) : (id: string) => drawn.shapes.get(id);
   return (
-    <svg ref={resize ? undefined : drag.shiftedLayer} className={className + " page-moving"} width={1} height={1} style={LAYER_STYLE}>
+    <PageLayer layerRef={resize ? undefined : drag.shiftedLayer} anchor={extentAnchor(drawn.extents, positions)} className={className + " page-moving"}>
       {views(drawn, positions, editingId, shapeOf)}
-    </svg>
+    </PageLayer>
   );
 }
 
@@ -117,6 +119,7 @@ export function LiveConnectors({ drag, near, selection }: LiveConnectorsProps): 
   const { base, live } = drag.plan;
   if (live.length === 0) return null;
   const out: JSX.Element[] = [];
+  let anchor: { x: number; y: number } | null = null;
   const x1 = near.x + near.w;
   const y1 = near.y + near.h;
   for (const i of live) {
@@ -126,11 +129,12 @@ export function LiveConnectors({ drag, near, selection }: LiveConnectorsProps): 
     if (!from || !to) continue;
     const e = connectorExtent(c, from, to);
     if (e[0] > x1 || e[2] < near.x || e[1] > y1 || e[3] < near.y) continue;
+    anchor ??= { x: e[0], y: e[1] };
     out.push(<ConnectorView key={base.keys[i]} connector={c} from={from} to={to} selected={selection.has(c.id)} />);
   }
   return (
-    <svg className="page-layer page-connectors page-live" width={1} height={1} style={LAYER_STYLE}>
+    <PageLayer anchor={anchor ?? ORIGIN} className="page-layer page-connectors page-live">
       {out}
-    </svg>
+    </PageLayer>
   );
 }

@@ -9,10 +9,11 @@ import type { JSX, Ref } from "react";
 import type { Connector, Shape } from "../model/document";
 import type { DragLayers } from "./dragLayers";
 import { useDragTicks } from "./PageDrawing";
+import { PageLayer } from "./PageLayer";
 import { connectorPaths, shapePaths } from "./pathMemo";
 import { SELECTION_COLOR } from "./surface";
 
-const LAYER_STYLE = { position: "absolute", left: 0, top: 0, overflow: "visible" } as const;
+const ORIGIN = { x: 0, y: 0 };
 
 export interface ShapeSelectionProps {
   shapes: readonly Shape[];
@@ -36,12 +37,12 @@ export const ShapeSelection = memo(function ShapeSelection({ shapes, layerRef }:
   }
   if (shapes.length === 0) return null;
   return (
-    <svg ref={layerRef} className="page-layer selection-layer" width={1} height={1} style={LAYER_STYLE}>
+    <PageLayer layerRef={layerRef} anchor={shapes[0]} className="page-layer selection-layer">
       {[...byWidth].map(([w, ds]) => (
         <path key={String(w)} className="selection-outline" d={ds.join(" ")} fill="none" stroke={SELECTION_COLOR} strokeWidth={w} />
       ))}
       {rotated}
-    </svg>
+    </PageLayer>
   );
 });
 
@@ -56,11 +57,13 @@ export interface ConnectorSelectionProps {
 export const ConnectorSelection = memo(function ConnectorSelection({ connectors, shapeOf, layerRef }: ConnectorSelectionProps) {
   const byWidth = new Map<number, string[]>();
   const arrows: string[] = [];
+  let anchor: { x: number; y: number } | null = null;
   for (const c of connectors) {
     const from = shapeOf(c.from.shapeId);
     const to = shapeOf(c.to.shapeId);
     if (!from || !to) continue;
     const p = connectorPaths(c, from, to);
+    anchor ??= p.route.points[0] ?? null;
     const list = byWidth.get(c.style.strokeWidth);
     if (list) list.push(p.line);
     else byWidth.set(c.style.strokeWidth, [p.line]);
@@ -68,7 +71,7 @@ export const ConnectorSelection = memo(function ConnectorSelection({ connectors,
   }
   if (connectors.length === 0) return null;
   return (
-    <svg ref={layerRef} className="page-layer selection-layer" width={1} height={1} style={LAYER_STYLE}>
+    <PageLayer layerRef={layerRef} anchor={anchor ?? ORIGIN} className="page-layer selection-layer">
       {[...byWidth].map(([w, ds]) => (
         <path
           key={String(w)}
@@ -82,7 +85,7 @@ export const ConnectorSelection = memo(function ConnectorSelection({ connectors,
         />
       ))}
       {arrows.length > 0 && <path d={arrows.join(" ")} fill={SELECTION_COLOR} />}
-    </svg>
+    </PageLayer>
   );
 });
 

@@ -15,10 +15,14 @@ export interface CullWindow extends Box {
 }
 
 /** Least margin around the visible area, in screen pixels. */
-export const MIN_MARGIN_PX = 256;
+export const MIN_MARGIN_PX = 384;
 /** Margin as a share of the canvas's larger side, when that is more. */
-export const MARGIN_SHARE = 0.25;
-/** A kept window is redrawn once it holds more than this many times the area it would now be. */
+export const MARGIN_SHARE = 0.3;
+/** A kept window is drawn anew at once when less than this share of the margin is left on a side. */
+const MUST_SHARE = 1 / 8;
+/** A kept window is due to be drawn anew, after the frame, when less than this share of the margin is left on a side. */
+const COMFORT_SHARE = 1 / 2;
+/** A kept window is due to be drawn anew once it holds more than this many times the area it would now be. */
 const MAX_AREA_RATIO = 4;
 
 /** The page area the canvas shows, in page units. */
@@ -34,28 +38,36 @@ function contains(outer: Box, inner: Box): boolean {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w && inner.y + inner.h <= outer.y + outer.h;
 }
 
+function marginOf(zoom: number, size: ViewSize): number {
+  return Math.max(MIN_MARGIN_PX, MARGIN_SHARE * Math.max(size.width, size.height)) / zoom;
+}
+
 /**
- * The window to draw for the view: `kept` (the window drawn so far) while the
- * zoom has not fallen below the one it was made for, it still holds the
- * visible area with at least a third of the margin on every side, and it is
- * not grossly larger than needed; otherwise the visible area with the full
- * margin. The margin is the larger of 256 pixels and a quarter of the
- * canvas's larger side. Zooming out thus takes in a thin ring of objects at
- * every step rather than a wide one every few steps.
+ * The window to draw for the view: `kept` (the window drawn so far) while it
+ * still holds the visible area with an eighth of the margin on every side;
+ * otherwise the visible area with the full margin, which is the larger of 384
+ * pixels and three tenths of the canvas's larger side. A view change thus adds
+ * and removes objects only when the view comes close to the window's edge.
  */
 export function cullWindow(kept: CullWindow | null, zoom: number, pan: Point, size: ViewSize): CullWindow {
   const visible = visibleArea(zoom, pan, size);
-  const margin = Math.max(MIN_MARGIN_PX, MARGIN_SHARE * Math.max(size.width, size.height)) / zoom;
+  const margin = marginOf(zoom, size);
+  if (kept && contains(kept, grow(visible, margin * MUST_SHARE))) return kept;
+  return { ...grow(visible, margin), zoom };
+}
+
+/**
+ * True when the window, though it still serves the view, is due to be made
+ * afresh: less than half the margin is left on a side, or it holds more than
+ * four times the area a fresh one would. The canvas then makes it afresh
+ * after the frame that shows the view change, so that panning and zooming
+ * draw most steps by one transform and take in objects between steps.
+ */
+export function windowIsStale(w: CullWindow, zoom: number, pan: Point, size: ViewSize): boolean {
+  const visible = visibleArea(zoom, pan, size);
+  const margin = marginOf(zoom, size);
   const fresh = grow(visible, margin);
-  if (
-    kept &&
-    zoom >= kept.zoom &&
-    contains(kept, grow(visible, margin / 3)) &&
-    kept.w * kept.h <= MAX_AREA_RATIO * fresh.w * fresh.h
-  ) {
-    return kept;
-  }
-  return { ...fresh, zoom };
+  return !contains(w, grow(visible, margin * COMFORT_SHARE)) || w.w * w.h > MAX_AREA_RATIO * fresh.w * fresh.h;
 }
 
 /** The same window seen from a layer moved by `offset`: what of the layer falls in the window. */

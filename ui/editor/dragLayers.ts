@@ -47,6 +47,16 @@ export class DragLayers {
     return s;
   }
 
+  /** True when a move carries this shape, so that a layer shifted by the move shows it where it now is. */
+  shifts(id: string): boolean {
+    return this.plan.kind === "move" && this.movingIds.has(id);
+  }
+
+  /** The shape to draw handles on: as at the press when a move carries it (its layer is shifted), else as the gesture has it. */
+  handleShape(id: string): Shape | undefined {
+    return this.shifts(id) ? this.plan.base.shapes.get(id) : this.current(id);
+  }
+
   /** A ref for a layer that a move shifts: it takes the current offset at once and every later one. */
   readonly shiftedLayer = (el: HTMLElement | SVGElement | null): (() => void) | undefined => {
     if (!el) return undefined;
