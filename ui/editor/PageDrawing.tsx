@@ -67,9 +67,9 @@ export const SegmentLayers = memo(function SegmentLayers({ drawn, segments, kind
     <>
       {segments.map((seg) =>
         seg.moving && drag ? (
-          <MovingLayer key={seg.key} className={className} drawn={drawn} positions={seg.positions} editingId={editingId} drag={drag} />
+          <MovingLayer key={seg.key} className={className} drawn={drawn} positions={seg.positions} anchorAt={seg.anchorAt} editingId={editingId} drag={drag} />
         ) : (
-          <PageLayer key={seg.key} anchor={extentAnchor(drawn.extents, seg.positions)} className={className}>
+          <PageLayer key={seg.key} anchor={extentAnchor(drawn.extents, seg.anchorAt)} className={className}>
             {views(drawn, seg.positions, editingId, still)}
           </PageLayer>
         ),
@@ -82,6 +82,7 @@ interface MovingLayerProps {
   className: string;
   drawn: DrawnPage;
   positions: readonly number[];
+  anchorAt: number;
   editingId: string | null;
   drag: DragLayers;
 }
@@ -90,12 +91,12 @@ interface MovingLayerProps {
  * Objects that a gesture carries. A move shifts the layer as a whole and
  * never redraws it; a resize redraws it with the resized shape.
  */
-function MovingLayer({ className, drawn, positions, editingId, drag }: MovingLayerProps): JSX.Element {
+function MovingLayer({ className, drawn, positions, anchorAt, editingId, drag }: MovingLayerProps): JSX.Element {
   const resize = drag.plan.kind === "resize";
   useDragTicks(resize ? drag : null);
   const shapeOf = resize ? (id: string) => drag.current(id) : (id: string) => drawn.shapes.get(id);
   return (
-    <PageLayer layerRef={resize ? undefined : drag.shiftedLayer} anchor={extentAnchor(drawn.extents, positions)} className={className + " page-moving"}>
+    <PageLayer layerRef={resize ? undefined : drag.shiftedLayer} anchor={extentAnchor(drawn.extents, anchorAt)} className={className + " page-moving"}>
       {views(drawn, positions, editingId, shapeOf)}
     </PageLayer>
   );

@@ -36,9 +36,7 @@ export function PageLayer({ anchor, className, layerRef, inert = false, children
   );
 }
 
-/** The anchor of a layer drawing objects with these drawing extents (left, top, right, bottom by position): its first object's corner. */
-export function extentAnchor(extents: Float64Array, positions: ArrayLike<number>): Point {
-  if (positions.length === 0) return { x: 0, y: 0 };
-  const i = positions[0];
+/** The corner of the drawing extent (left, top, right, bottom by position) of the object at position `i`. */
+export function extentAnchor(extents: Float64Array, i: number): Point {
   return { x: extents[4 * i], y: extents[4 * i + 1] };
 }

@@ -22,6 +22,8 @@ function plan(moving: number[], live: number[] = [], inPlace = true): DragPlan {
 
 /** Segments as [key, moving, first position, last position, count]. */
 const brief = (ss: Segment[]) => ss.map((s) => [s.key, s.moving, s.positions[0], s.positions[s.positions.length - 1], s.positions.length]);
+/** Segments as [key, the position the layer is placed on]. */
+const anchors = (ss: Segment[]) => ss.map((s) => [s.key, s.anchorAt]);
 
 const S = (k: number) => CC + k; // position of the k-th shape
 
@@ -87,5 +89,13 @@ describe("the layers of the drawing", () => {
       ["s0", true, S(2), S(2), 1],
       ["s0.1", false, S(3), S(9), 7],
     ]);
+  });
+
+  it.each([
+    ["near the view", null, [["s0", S(0)], ["s1", S(CHUNK)]]],
+    ["during a move of shapes in the middle of a chunk", plan([S(5), S(6)]), [["s0", S(0)], ["s0.1", S(5)], ["s0.2", S(0)], ["s1", S(CHUNK)]]],
+  ] as const)("places a chunk's still layers on its first object, drawn or not, %s", (_, p, want) => {
+    const near = Int32Array.from([...range(S(3), S(10)), ...range(S(CHUNK + 7), S(CHUNK + 9))]);
+    expect(anchors(pageSegments(drawn, near, p, p ? near : null).shapes)).toEqual(want);
   });
 });

@@ -20,6 +20,12 @@ export interface Segment {
   moving: boolean;
   /** Positions in the drawn page's objects, bottom first. */
   positions: number[];
+  /**
+   * The position whose drawing the layer is placed on: for still objects the
+   * chunk's first object, drawn or not, so that the layer's place does not
+   * change as objects come near the view and go; else the first position.
+   */
+  anchorAt: number;
 }
 
 export interface PageSegments {
@@ -51,7 +57,7 @@ export function pageSegments(d: DrawnPage, near: Int32Array, plan: DragPlan | nu
     const prefix = isShape ? "s" : "c";
     if (moving && liftedMoving) {
       const target = isShape ? lifted.shapes : lifted.connectors;
-      if (target.length === 0) target.push({ key: prefix + "-lifted", moving: true, positions: [] });
+      if (target.length === 0) target.push({ key: prefix + "-lifted", moving: true, positions: [], anchorAt: i });
       target[0].positions.push(i);
       return;
     }
@@ -64,7 +70,8 @@ export function pageSegments(d: DrawnPage, near: Int32Array, plan: DragPlan | nu
       list = isShape ? out.shapes : out.connectors;
     }
     if (current === null || current.moving !== moving) {
-      current = { key: part === 0 ? chunkKey : `${chunkKey}.${part}`, moving, positions: [] };
+      const chunkStart = (isShape ? cc : 0) + Math.floor((isShape ? i - cc : i) / CHUNK) * CHUNK;
+      current = { key: part === 0 ? chunkKey : `${chunkKey}.${part}`, moving, positions: [], anchorAt: moving ? i : chunkStart };
       part++;
       list.push(current);
     }
