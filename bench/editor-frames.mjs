@@ -136,16 +136,16 @@ async function measureSize(target, n) {
     // Ctrl+wheel zoom out and back in about the middle of the stage, then wheel pan and back.
     v = await view(p);
     const mid = { x: v.left + v.width / 2, y: v.top + v.height / 2 };
-    await p.holdCtrl(true);
     if (want("zoom")) {
-    const zs = await sampled(
+      await p.holdCtrl(true);
+      const zs = await sampled(
         p,
         ["wheel"],
         range(2 * ZOOM_STEPS, (k) => () => p.wheelAt(mid.x, mid.y, 0, k < ZOOM_STEPS ? 100 : -100)),
       );
-    out.zoom = { samples: zs, phases: zs.phases };
+      out.zoom = { samples: zs, phases: zs.phases };
+      await p.holdCtrl(false);
     }
-    await p.holdCtrl(false);
     const pans = [
       [0, 100],
       [100, 0],
