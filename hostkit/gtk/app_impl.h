@@ -126,11 +126,6 @@ extern std::string g_test_script_path;
 // Adds the test's prelude (see set_test_prelude), if any, to a window's page scripts.
 void add_test_prelude(WebKitUserContentManager* content, const char* const* allow);
 
-// Test scripts only: the answer queued for the next file dialog, taken from
-// the queue; none when no answer waits (the dialog is then shown).
-std::optional<nlohmann::json> take_test_dialog_answer();
-void queue_test_dialog_answer(nlohmann::json answer);
-
 // For test scripts: the menu bar as shown ([{title, enabled, entries: [{label, accelerators,
 // enabled, check, submenu} or {separator}]}]), and the item shown as `label` in the submenu
 // `title` (none when there is no such item).

@@ -144,8 +144,6 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
     std::cout << msg.value("text", "") << std::endl;
   } else if (op == "close" && rec) {
     gtk_window_close(rec->window);
-  } else if (op == "answer-dialog") {
-    queue_test_dialog_answer(msg.value("path", nlohmann::json(nullptr)));
   } else if (op == "menu" && rec) {
     answer = json_text(menu_bar_json(rec->menu_bar));
   } else if (op == "choose" && rec) {

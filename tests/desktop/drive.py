@@ -31,7 +31,11 @@ from account_world import SHIPPED_ACCOUNT_ORIGIN, AccountService, Computer
 # Generous: on a busy machine the first load of the editor page alone can take a minute.
 TIMEOUT = 120
 # Helpers that cases share, put in front of a case's own script (see Case.compose).
-EDITOR = ("editor_lib.js",)
+PAGE = ("page_lib.js",)
+EDITOR = (*PAGE, "editor_lib.js")
+GUARD = (*EDITOR, "guard_lib.js")
+FILES = (*PAGE, "files_lib.js")
+ACCOUNT = (*PAGE, "account_lib.js")
 UPDATE = ("update_lib.js",)
 
 
@@ -54,8 +58,8 @@ class Case:
             NO_AT_BRIDGE="1",
             GTK_A11Y="none",
         )
-        self.env.pop("TQ_TEST_SCRIPT", None)
-        self.env.pop("TQ_TEST_PRELUDE", None)
+        for name in ("TQ_TEST_SCRIPT", "TQ_TEST_PRELUDE", "TQ_TEST_DIALOGS"):
+            self.env.pop(name, None)
         # Screenshots that a case saves for a person to look at, beside the test programs.
         self.shots = os.path.join(os.path.dirname(os.path.abspath(host)), "screenshots")
 
@@ -84,17 +88,21 @@ class Case:
             f.write(text)
         return path
 
-    def files_script(self, script, consts):
-        """A document-file case: its constants, the shared helpers, then the case."""
-        return self.compose(script, ("files_lib.js",), consts)
+    def dialog_answers(self, answers):
+        """The environment that has the test host answer the native file and print
+        dialogs, in order, with these lines (see dialog_answers.h)."""
+        path = os.path.join(self.tmp, "dialog-answers")
+        with open(path, "w") as f:
+            f.write("".join(a + "\n" for a in answers))
+        return {"TQ_TEST_DIALOGS": path}
 
-    def start_files(self, script, consts, args=(), host=None):
-        """Starts the real application with a document-file case. As root the
-        process drops the capability to ignore file permissions, so that
-        read-only folders refuse it as they refuse a user."""
-        env = dict(self.env)
-        env["TQ_TEST_SCRIPT"] = self.files_script(script, consts)
-        cmd = [host or self.host, *args]
+    def start_files(self, script, consts, args=(), answers=()):
+        """Starts the real application with a document-file case, its dialogs
+        answered with `answers`. As root the process drops the capability to
+        ignore file permissions, so that read-only folders refuse it as they
+        refuse a user."""
+        env = dict(self.env, TQ_TEST_SCRIPT=self.compose(script, FILES, consts), **self.dialog_answers(answers))
+        cmd = [self.host, *args]
         if os.geteuid() == 0:
             cmd = ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", *cmd]
         return subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -189,20 +197,20 @@ def case_restart(c):
     expect(not any("UNEXPECTED" in l for l in lines), "the restart was held back")
 
 
-def case_storage(c):
-    status, lines = c.run("storage.js")
-    expect(status == 0 and "MARK stored" in lines, f"first run: status {status}")
-    status, lines = c.run("storage.js")
-    expect_ok(status, lines)
-    expect("MARK found" in lines, "local storage did not survive the restart")
+def kept_over_restart(script, what):
+    """A case whose script stores something in its first run ("MARK stored") and
+    finds it in the next ("MARK found")."""
+    def case(c):
+        status, lines = c.run(script)
+        expect(status == 0 and "MARK stored" in lines, f"first run: status {status}")
+        status, lines = c.run(script)
+        expect_ok(status, lines)
+        expect("MARK found" in lines, what + " did not survive the restart")
+    return case
 
 
-def case_appearance(c):
-    status, lines = c.run("appearance.js")
-    expect(status == 0 and "MARK stored" in lines, f"first run: status {status}")
-    status, lines = c.run("appearance.js")
-    expect_ok(status, lines)
-    expect("MARK found" in lines, "the appearance and palette did not survive the restart")
+case_storage = kept_over_restart("storage.js", "local storage")
+case_appearance = kept_over_restart("appearance.js", "the appearance and palette")
 
 
 def case_account_commands(c):
@@ -220,7 +228,7 @@ def run_account(computer, script, consts, on_mark, timeout=TIMEOUT * 2):
     c = computer.case
     acks = os.path.join(c.tmp, "acks")
     os.makedirs(acks, exist_ok=True)
-    env = dict(c.env, TQ_TEST_SCRIPT=c.compose(script, ("account_lib.js",), dict(consts, ACKS=acks)))
+    env = dict(c.env, TQ_TEST_SCRIPT=c.compose(script, ACCOUNT, dict(consts, ACKS=acks)))
     proc = subprocess.Popen([c.host], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
     def on_line(line):
@@ -592,18 +600,21 @@ def case_export(c):
     sock = socket.socket(socket.AF_UNIX)
     sock.bind(blocked)
     sock.close()
-    answers = c.file("answers", "\n".join([
-        f"save {out}/diagram.png", f"save {out}/diagram.svg", f"save {out}/diagram.pdf", "cancel",
-        f"save {blocked}", f"print {data}/printed.pdf"]).encode())
+    answers = c.dialog_answers([f"save {out}/diagram.png", f"save {out}/diagram.svg", f"save {out}/diagram.pdf",
+                                "cancel", f"save {blocked}", f"print {data}/printed.pdf"])
     # Six dialogs, rasterising and printing: more time than the other cases.
-    status, lines = c.run("export.js", extra_env={"TQ_TEST_DIALOGS": answers}, timeout=240)
+    status, lines = c.run("export.js", extra_env=answers, timeout=240)
     expect_ok(status, lines)
 
-    dialogs = [l for l in lines if l.startswith("DIALOG ")]
-    expect(dialogs == ["DIALOG file|Save As|PNG image|Test.png", "DIALOG file|Save As|SVG|Test.svg",
-                       "DIALOG file|Save As|PDF|Test.pdf", "DIALOG file|Save As|PNG image|Test.png",
-                       "DIALOG file|Save As|PNG image|Test.png", "DIALOG replace", "DIALOG print|Print",
-                       f"DIALOG print-to|file://{data}/printed.pdf"], f"dialogs were {dialogs}")
+    def save_as(filter_name, name):
+        return ("file", "save", "Save As", filter_name, name)
+
+    shown = [(d["dialog"], d.get("action"), d.get("title"), ",".join(f["name"] for f in d.get("filters", [])),
+              d.get("name", d.get("uri"))) for d in dialogs(lines)]
+    expect(shown == [save_as("PNG image", "Test.png"), save_as("SVG", "Test.svg"), save_as("PDF", "Test.pdf"),
+                     save_as("PNG image", "Test.png"), save_as("PNG image", "Test.png"),
+                     ("replace", None, None, "", None), ("print", None, "Print", "", None),
+                     ("print-to", None, None, "", f"file://{data}/printed.pdf")], f"dialogs were {shown}")
     statuses = [l for l in lines if l.startswith("STATUS ")]
     expect(statuses == ["STATUS file-export-png Exported diagram.png", "STATUS file-export-svg Exported diagram.svg",
                         "STATUS file-export-pdf Exported diagram.pdf", "STATUS file-export-png Exported diagram.pdf",
@@ -699,7 +710,7 @@ def case_menu_keys(c):
 
 
 def case_guard_close(c):
-    status, lines = run_with_keys(c, "guard_close.js", libs=EDITOR)
+    status, lines = run_with_keys(c, "guard_close.js", libs=GUARD)
     marks = [l for l in lines if l.startswith(("MARK ", "ANSWER "))]
     expect(marks == ["ANSWER Cancel"] * 3 + ["MARK kept", "ANSWER Don't Save"], f"marks were {marks}")
     expect(status == 0 and not any(l.startswith("test script") for l in lines),
@@ -708,7 +719,7 @@ def case_guard_close(c):
 
 
 def case_guard_quit(c):
-    status, lines = c.run("guard_quit.js", libs=EDITOR)
+    status, lines = c.run("guard_quit.js", libs=GUARD)
     marks = [l for l in lines if l.startswith(("MARK ", "ANSWER "))]
     expect(marks == ["ANSWER Cancel", "MARK kept", "ANSWER Don't Save"], f"marks were {marks}")
     expect(status == 0 and not any(l.startswith("test script") for l in lines),
@@ -717,7 +728,7 @@ def case_guard_quit(c):
 
 def case_settings_restart(c):
     for run in ("first", "second"):
-        status, lines = run_with_keys(c, "settings_restart.js")
+        status, lines = run_with_keys(c, "settings_restart.js", libs=EDITOR)
         expect_ok(status, lines)
     for name in ("light", "dark"):
         path = os.path.join(c.shots, name + ".png")
@@ -829,6 +840,7 @@ def follow(proc, on_line=None, timeout=TIMEOUT * 2):
 
 
 def dialogs(lines):
+    """The native dialogs that the test host reported, in order (see dialog_answers.h)."""
     return [json.loads(l[len("DIALOG "):]) for l in lines if l.startswith("DIALOG ")]
 
 
@@ -844,17 +856,22 @@ def case_files_flows(c):
         if line == "MARK saved-twice":
             snapshot["plan"] = page_names(os.path.join(d, "plan.tqorvane"))
 
-    status, lines = follow(c.start_files("files_flows.js", {"DIR": d}), on_line)
+    # Save, Save As, the refused file, the missing one (typed, as a user may), the reopened
+    # one, a cancelled open and thirteen more files.
+    answers = [f"save {d}/plan.tqorvane", f"save {d}/copy.tqorvane", f"open {d}/bad.tqorvane",
+               f"open {d}/gone.tqorvane", f"open {d}/plan.tqorvane", "cancel",
+               *(f"open {d}/many-{i}.tqorvane" for i in range(13))]
+    status, lines = follow(c.start_files("files_flows.js", {"DIR": d}, answers=answers), on_line)
     expect_ok(status, lines)
     shown = dialogs(lines)
-    kinds = [(x["save"], x["options"].get("title"), x["options"].get("defaultPath")) for x in shown]
-    expect(kinds[:2] == [(True, "Save As", "Untitled.tqorvane"), (True, "Save As", "plan.tqorvane")],
+    kinds = [(x["action"], x["title"], x.get("name")) for x in shown]
+    expect(len(shown) == len(answers), f"{len(shown)} dialogs for {len(answers)} answers: {kinds}")
+    expect(kinds[:2] == [("save", "Save As", "Untitled.tqorvane"), ("save", "Save As", "plan.tqorvane")],
            f"save dialogs {kinds[:2]}")
-    expect(shown[0]["options"]["filters"] == [{"name": "TQ Orvane diagram", "extensions": ["tqorvane"]}],
-           f"save filters {shown[0]['options']['filters']}")
-    expect(all(k[1] == "Open diagram" and not k[0] for k in kinds[2:]), f"open dialogs {kinds[2:]}")
-    expect(shown[2]["options"]["filters"] == [{"name": "TQ Orvane diagram", "extensions": ["tqorvane"]},
-                                              {"name": "All files", "extensions": ["*"]}], "open filters")
+    diagrams = {"name": "TQ Orvane diagram", "patterns": ["*.[tT][qQ][oO][rR][vV][aA][nN][eE]"]}
+    expect(shown[0]["filters"] == [diagrams], f"save filters {shown[0]['filters']}")
+    expect(all(k == ("open", "Open diagram", None) for k in kinds[2:]), f"open dialogs {kinds[2:]}")
+    expect(shown[2]["filters"] == [diagrams, {"name": "All files", "patterns": ["*"]}], "open filters")
     # Two saves of plan (one page, then two) and a copy holding the same.
     expect(snapshot.get("plan") == ["Page 1", "Page 2"], f"plan after the second save: {snapshot.get('plan')}")
     expect(page_names(os.path.join(d, "copy.tqorvane")) == ["Page 1", "Page 2"], "copy content")
@@ -872,7 +889,7 @@ def case_files_readonly(c):
     os.chmod(locked, 0o444)
     os.chmod(os.path.dirname(locked), 0o555)
     try:
-        status, lines = follow(c.start_files("files_readonly.js", {"DIR": d}))
+        status, lines = follow(c.start_files("files_readonly.js", {"DIR": d}, answers=[f"open {locked}"]))
     finally:
         os.chmod(os.path.dirname(locked), 0o755)
     expect_ok(status, lines)
@@ -909,7 +926,7 @@ def case_files_kill_during_saves(c):
     target = os.path.join(d, "busy.tqorvane")
     rng = random.Random(7)
     for round_ in range(3):
-        proc = c.start_files("files_repeated_saves.js", {"DIR": d})
+        proc = c.start_files("files_repeated_saves.js", {"DIR": d}, answers=[f"save {target}"])
         deadline = time.time() + TIMEOUT * 2
         out = []
         while time.time() < deadline:
@@ -951,7 +968,7 @@ def case_files_watcher(c):
         if step in ("touch", "rewrite", "conflict"):
             write_file(os.path.join(d, "done-" + step), b"")
 
-    status, lines = follow(c.start_files("files_watcher.js", {"DIR": d}), on_line)
+    status, lines = follow(c.start_files("files_watcher.js", {"DIR": d}, answers=[f"open {watched}"]), on_line)
     expect_ok(status, lines)
     # "Keep mine" then Save: the editor's version (two pages from the reload) overwrote the outside one.
     expect(page_names(watched) == ["Outside", "Two"], f"after Keep mine and Save: {page_names(watched)}")
@@ -994,7 +1011,8 @@ def case_files_shared(c):
 
         # The pause setting is switched on in the first run and stays on for the second.
         hold_at_start = quit_by == "exit"
-        proc = c.start_files("files_shared.js", {"DOC": doc, "QUIT": quit_by, "HOLD_AT_START": hold_at_start})
+        proc = c.start_files("files_shared.js", {"DOC": doc, "QUIT": quit_by, "HOLD_AT_START": hold_at_start},
+                             answers=[f"open {doc}"])
         status, lines = follow(proc, on_line)
         expect(status == 0 and "MARK paused" in lines, f"{quit_by}: status {status}")
         for key, hold in (("open", hold_at_start), ("paused", not hold_at_start)):
