@@ -108,15 +108,7 @@ class Case:
         return subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
     def run(self, script, args=(), extra_env=None, exe=None, timeout=TIMEOUT, libs=()):
-        proc = self.start(script, args, extra_env, exe, libs)
-        try:
-            out, _ = proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            out, _ = proc.communicate()
-            fail(f"{script} did not end within {timeout} s; output:\n{out}")
-        print(f"--- {script} (status {proc.returncode})\n{out}", flush=True)
-        return proc.returncode, out.splitlines()
+        return follow(self.start(script, args, extra_env, exe, libs), timeout=timeout, name=script)
 
 
 def fail(message):
@@ -131,6 +123,67 @@ def expect(cond, message):
 
 def expect_ok(status, lines):
     expect(status == 0 and "test script result: ok" in lines, f"script did not succeed (status {status})")
+
+
+def follow(proc, on_line=None, timeout=TIMEOUT * 2, name="the application"):
+    """Reads the process's lines until it ends, calling on_line for each, and
+    prints them; answers (status, lines). A process still running after
+    `timeout` seconds (printing or not) is ended and fails the case."""
+    lines = []
+    late = threading.Event()
+
+    def end():
+        # Its own processes too: one still holding the output would keep the reading going.
+        late.set()
+        for pid in [*descendants(proc.pid), proc.pid]:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+    watchdog = threading.Timer(timeout, end)
+    watchdog.start()
+    try:
+        for line in iter(proc.stdout.readline, ""):
+            lines.append(line.rstrip("\n"))
+            if on_line:
+                on_line(lines[-1])
+        proc.wait()
+    finally:
+        watchdog.cancel()
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        print(f"--- {name} (status {proc.returncode})\n" + "\n".join(lines), flush=True)
+    expect(not late.is_set(), f"{name} did not end within {timeout} s")
+    return proc.returncode, lines
+
+
+def kill_after_line(proc, prefix, delay, timeout):
+    """Reads the process's lines until one starts with prefix, lets it run `delay`
+    seconds more and kills it; answers whether the line came within `timeout`
+    seconds, and the lines read (printed)."""
+    lines = []
+    deadline = time.time() + timeout
+    came = False
+    while not came and time.time() < deadline:
+        line = proc.stdout.readline()
+        if not line:
+            break
+        lines.append(line.rstrip("\n"))
+        came = line.startswith(prefix)
+    if came:
+        time.sleep(delay)
+    proc.kill()
+    proc.wait(timeout=10)
+    print("\n".join(lines), flush=True)
+    return came, lines
+
+
+def press_keys(keys):
+    """Real key presses through the X server, one after the other."""
+    for key in keys:
+        subprocess.run(["xdotool", "key", key], check=True, timeout=10)
 
 
 def case_bridge(c):
@@ -233,25 +286,14 @@ def run_account(computer, script, consts, on_mark, timeout=TIMEOUT * 2):
 
     def on_line(line):
         if line.startswith("KEYS "):
-            for key in line.split()[1:]:
-                subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+            press_keys(line.split()[1:])
         elif line.startswith("TYPE "):
             subprocess.run(["xdotool", "type", "--delay", "60", "--", line[5:]], check=True, timeout=60)
         elif line.startswith("MARK "):
             on_mark(line[5:])
             write_file(os.path.join(acks, line[5:]), b"")
 
-    # A page that stops printing is ended at the deadline too.
-    watchdog = threading.Timer(timeout, proc.kill)
-    watchdog.start()
-    try:
-        status, lines = follow(proc, on_line, timeout)
-    finally:
-        watchdog.cancel()
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    expect(status != -signal.SIGKILL, f"{script} did not end within {timeout} s")
+    status, lines = follow(proc, on_line, timeout, script)
     expect_ok(status, lines)
 
 
@@ -406,30 +448,18 @@ def case_second_launch(c):
     # percent-encoded in the file URL.
     doc = c.file("second doc.tqorvane")
     doc2 = c.file("third.tqorvane")
-    first = c.start("second_launch.js")
-    deadline = time.time() + TIMEOUT
-    out = []
-    ready = False
-    while time.time() < deadline:
-        line = first.stdout.readline()
-        if not line:
-            break
-        out.append(line.rstrip("\n"))
-        if line.startswith("MARK ready"):
-            ready = True
-            break
-    expect(ready, "the first instance never became ready:\n" + "\n".join(out))
-    second = subprocess.run([c.app, "-psn_0_1", doc, os.path.join(c.tmp, "nope.tqorvane"), doc2], env=c.env,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=TIMEOUT)
-    expect(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout}")
-    try:
-        rest, _ = first.communicate(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        first.kill()
-        fail("the first instance never received the forwarded path")
-    lines = out + rest.splitlines()
-    print("\n".join(lines))
-    expect_ok(first.returncode, lines)
+    second = {}
+
+    def on_line(line):
+        if line.startswith("MARK ready") and "run" not in second:
+            second["run"] = subprocess.run([c.app, "-psn_0_1", doc, os.path.join(c.tmp, "nope.tqorvane"), doc2],
+                                           env=c.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                           timeout=TIMEOUT)
+
+    status, lines = follow(c.start("second_launch.js"), on_line, TIMEOUT * 2, "second_launch.js")
+    expect("run" in second, "the first instance never became ready")
+    expect(second["run"].returncode == 0, f"the second launch ended with {second['run'].returncode}: {second['run'].stdout}")
+    expect_ok(status, lines)
     got = [json.loads(l[len("OPEN "):]) for l in lines if l.startswith("OPEN ")]
     expect(got == [[doc, doc2]], f"forwarded payloads were {got}, expected [[{doc!r}, {doc2!r}]]")
 
@@ -464,33 +494,23 @@ def descendants(pid):
 
 def case_page_lost(c):
     proc = c.start("page_lost.js")
-    lines = []
-    deadline = time.time() + TIMEOUT
-    try:
-        while time.time() < deadline:
-            line = proc.stdout.readline()
-            if not line:
-                break
-            lines.append(line.rstrip("\n"))
-            if line.startswith("MARK dirty"):
-                killed = 0
-                for pid in descendants(proc.pid):
-                    try:
-                        with open(f"/proc/{pid}/comm") as f:
-                            if f.read().strip().startswith("WebKitWebProces"):
-                                os.kill(pid, 9)
-                                killed += 1
-                    except OSError:
-                        pass
-                expect(killed > 0, "no web process found to end")
-        rest, _ = proc.communicate(timeout=max(1, deadline - time.time()))
-        lines += rest.splitlines()
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        fail(f"page_lost did not end; output so far: {lines}")
-    print("--- page_lost.js (status %d)\n%s" % (proc.returncode, "\n".join(lines)), flush=True)
+
+    def on_line(line):
+        if line.startswith("MARK dirty"):
+            killed = 0
+            for pid in descendants(proc.pid):
+                try:
+                    with open(f"/proc/{pid}/comm") as f:
+                        if f.read().strip().startswith("WebKitWebProces"):
+                            os.kill(pid, 9)
+                            killed += 1
+                except OSError:
+                    pass
+            expect(killed > 0, "no web process found to end")
+
+    status, lines = follow(proc, on_line, TIMEOUT, "page_lost.js")
     marks = [l for l in lines if l.startswith("MARK ")]
-    expect(proc.returncode == 0, f"exit status {proc.returncode}, expected 0")
+    expect(status == 0, f"exit status {status}, expected 0")
     expect(marks == ["MARK dirty", "MARK reloaded"], f"marks were {marks}")
     expect(not any("UNEXPECTED" in l for l in lines), "the lost page still held the close")
 
@@ -512,26 +532,13 @@ def check_saved(path):
 
 
 def case_save_kill(c):
-    import random
     rng = random.Random(1216)
     folder = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app", "saves")
     path = os.path.join(folder, "doc.tqorvane")
     leftovers = 0
     for round_ in range(8):
-        proc = c.start("save_kill.js")
-        deadline = time.time() + TIMEOUT
-        started = False
-        while time.time() < deadline:
-            line = proc.stdout.readline()
-            if not line:
-                break
-            if line.startswith("MARK saving"):
-                started = True
-                break
+        started, _ = kill_after_line(c.start("save_kill.js"), "MARK saving", 0.4 + rng.random() * 0.8, TIMEOUT)
         expect(started, f"round {round_}: the page never started saving")
-        time.sleep(0.4 + rng.random() * 0.8)
-        os.kill(proc.pid, 9)
-        proc.wait(timeout=10)
         problem = check_saved(path)
         expect(problem is None, f"round {round_}: the document is {problem}")
         names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
@@ -554,28 +561,15 @@ def case_destroy_unpermitted(c):
 
 
 def case_keys(c):
-    env = dict(c.env)
-    env["TQ_TEST_SCRIPT"] = os.path.join(c.cases, "keys.js")
-    proc = subprocess.Popen([c.key_host], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     keys = {"MARK blocking": ["ctrl+e"], "MARK passing": ["ctrl+e"], "MARK typing": ["a", "b", "BackSpace"]}
-    lines = []
-    try:
-        deadline = time.time() + TIMEOUT
-        while time.time() < deadline:
-            line = proc.stdout.readline()
-            if not line:
-                break
-            line = line.rstrip("\n")
-            lines.append(line)
-            for key in keys.get(line, []):
-                time.sleep(0.1)
-                subprocess.run(["xdotool", "key", key], check=True, timeout=10)
-        proc.wait(timeout=10)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-    print("\n".join(lines[:50]))
-    expect_ok(proc.returncode, lines)
+
+    def on_line(line):
+        if line in keys:
+            time.sleep(0.1)
+            press_keys(keys[line])
+
+    status, lines = follow(c.start("keys.js", exe=c.key_host), on_line, TIMEOUT, "keys.js")
+    expect_ok(status, lines)
 
 
 def png_size(path):
@@ -665,32 +659,19 @@ def run_with_keys(c, script, args=(), extra_env=None, libs=()):
     """Runs a script that asks for real key presses ("KEYS k1 k2 ..."), a screenshot of its
     window ("SHOT name", saved as NAME.png in c.shots) or a new window size ("RESIZE w h")."""
     proc = c.start(script, args, extra_env, libs=libs)
-    lines = []
-    try:
-        deadline = time.time() + TIMEOUT
-        while time.time() < deadline:
-            line = proc.stdout.readline()
-            if not line:
-                break
-            line = line.rstrip("\n")
-            lines.append(line)
-            if line.startswith("KEYS "):
-                for key in line.split()[1:]:
-                    subprocess.run(["xdotool", "key", key], check=True, timeout=10)
-            elif line.startswith("SHOT "):
-                os.makedirs(c.shots, exist_ok=True)
-                path = os.path.join(c.shots, line.split()[1] + ".png")
-                subprocess.run(["import", "-window", window_id(proc.pid), path], check=True, timeout=30)
-            elif line.startswith("RESIZE "):
-                width, height = line.split()[1:3]
-                subprocess.run(["xdotool", "windowsize", window_id(proc.pid), width, height], check=True, timeout=10)
-        proc.wait(timeout=10)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    print(f"--- {script} (status {proc.returncode})\n" + "\n".join(lines), flush=True)
-    return proc.returncode, lines
+
+    def on_line(line):
+        if line.startswith("KEYS "):
+            press_keys(line.split()[1:])
+        elif line.startswith("SHOT "):
+            os.makedirs(c.shots, exist_ok=True)
+            path = os.path.join(c.shots, line.split()[1] + ".png")
+            subprocess.run(["import", "-window", window_id(proc.pid), path], check=True, timeout=30)
+        elif line.startswith("RESIZE "):
+            width, height = line.split()[1:3]
+            subprocess.run(["xdotool", "windowsize", window_id(proc.pid), width, height], check=True, timeout=10)
+
+    return follow(proc, on_line, TIMEOUT, script)
 
 
 def case_menu_tree(c):
@@ -816,29 +797,6 @@ def write_file(path, data):
         f.write(data)
 
 
-def follow(proc, on_line=None, timeout=TIMEOUT * 2):
-    """Reads the process's lines until it ends, calling on_line for each; answers (status, lines)."""
-    lines = []
-    deadline = time.time() + timeout
-    try:
-        while time.time() < deadline:
-            line = proc.stdout.readline()
-            if not line:
-                break
-            line = line.rstrip("\n")
-            lines.append(line)
-            if on_line:
-                on_line(line)
-        proc.wait(timeout=max(1, deadline - time.time()))
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-        print("\n".join(lines))
-        fail("the application did not end in time")
-    print("\n".join(lines), flush=True)
-    return proc.returncode, lines
-
-
 def dialogs(lines):
     """The native dialogs that the test host reported, in order (see dialog_answers.h)."""
     return [json.loads(l[len("DIALOG "):]) for l in lines if l.startswith("DIALOG ")]
@@ -927,19 +885,8 @@ def case_files_kill_during_saves(c):
     rng = random.Random(7)
     for round_ in range(3):
         proc = c.start_files("files_repeated_saves.js", {"DIR": d}, answers=[f"save {target}"])
-        deadline = time.time() + TIMEOUT * 2
-        out = []
-        while time.time() < deadline:
-            line = proc.stdout.readline()
-            out.append(line)
-            if not line or line.startswith("MARK saving"):
-                break
-        if proc.poll() is not None or not os.path.exists(target):
-            proc.kill()
-            fail(f"round {round_}: nothing saved; output:\n" + "".join(out))
-        time.sleep(0.3 + rng.random() * 1.5)
-        proc.send_signal(signal.SIGKILL)
-        proc.wait(timeout=10)
+        saving, _ = kill_after_line(proc, "MARK saving", 0.3 + rng.random() * 1.5, TIMEOUT * 2)
+        expect(saving and os.path.exists(target), f"round {round_}: nothing saved")
         names = page_names(target)
         leftovers = [n for n in os.listdir(d) if n != "busy.tqorvane"]
         print(f"round {round_}: {len(names)} pages; other files {leftovers}", flush=True)
@@ -1144,29 +1091,21 @@ def case_update_unsaved(c, site):
     path = site.package("package.tar.gz", site.new_program)
     feed = site.feed(site.NEW_VERSION, "package.tar.gz", site.sign(path, site.key))
     proc = c.start("update_unsaved.js", extra_env=site.env(feed), exe=site.exe, libs=UPDATE)
-    lines, at_question = [], []
-    deadline = time.time() + TIMEOUT
-    try:
-        while time.time() < deadline:
-            line = proc.stdout.readline()
-            if not line:
-                break
-            lines.append(line.rstrip("\n"))
-            if line.startswith("MARK question"):
-                # The question comes after the installation.
-                at_question.append(site.installed() == site.new_program)
-            if line.startswith("MARK cancelled"):
-                expect(proc.poll() is None, "the application ended after Cancel")
-        proc.wait(timeout=max(1, deadline - time.time()))
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        fail(f"update_unsaved did not end; output so far: {lines}")
-    print("--- update_unsaved.js (status %d)\n%s" % (proc.returncode, "\n".join(lines)), flush=True)
+    at_question = []
+
+    def on_line(line):
+        if line.startswith("MARK question"):
+            # The question comes after the installation.
+            at_question.append(site.installed() == site.new_program)
+        if line.startswith("MARK cancelled"):
+            expect(proc.poll() is None, "the application ended after Cancel")
+
+    status, lines = follow(proc, on_line, TIMEOUT, "update_unsaved.js")
     marks = [l for l in lines if l.startswith("MARK ")]
     expect(marks == ["MARK question", "MARK cancelled", "MARK question", "MARK dont-save", "MARK new version 0.2.0"],
            f"marks were {marks}")
     expect(at_question == [True, True], "the question came before the update was installed")
-    expect(proc.returncode == 0, f"exit status {proc.returncode}")
+    expect(status == 0, f"exit status {status}")
 
 
 @with_update_site
