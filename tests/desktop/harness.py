@@ -21,7 +21,7 @@ EDITOR = (*PAGE, "editor_lib.js")
 GUARD = (*EDITOR, "guard_lib.js")
 FILES = (*PAGE, "files_lib.js")
 ACCOUNT = (*PAGE, "account_lib.js")
-UPDATE = ("update_lib.js",)
+UPDATE = (*PAGE, "update_lib.js")
 
 
 class Case:

@@ -2,11 +2,15 @@
 // the bridge, finding elements, waiting for a condition and failing a check.
 const host = window.__TQ_HOST__;
 const $ = (sel) => document.querySelector(sel);
-/** Waits until `cond` (may be async) holds; throws naming `what` (a text or a function giving one) after `ms`. */
+/**
+ * Waits until `cond` (may be async) gives a truthy value and answers it; throws naming `what` (a text or a
+ * function giving one) after `ms`.
+ */
 async function until(cond, what, ms = 30000) {
   const end = Date.now() + ms;
   for (;;) {
-    if (await cond()) return;
+    const value = await cond();
+    if (value) return value;
     if (Date.now() > end) throw new Error("timed out waiting for " + (typeof what === "function" ? what() : what));
     await test.sleep(40);
   }
