@@ -10,7 +10,7 @@ import subprocess
 import time
 import zipfile
 
-from harness import TIMEOUT, fail, expect, expect_ok, follow, kill_after_line, write_file, dialogs
+from harness import TIMEOUT, FILES, fail, expect, expect_ok, follow, kill_after_line, write_file, dialogs
 
 
 def doc_bytes(*page_names):
@@ -36,6 +36,18 @@ def page_names(path):
     return [p["name"] for p in doc["pages"]]
 
 
+def start_files(c, script, consts, args=(), answers=()):
+    """Starts the real application with a document-file case, its dialogs
+    answered with `answers`. As root the process drops the capability to
+    ignore file permissions, so that read-only folders refuse it as they
+    refuse a user."""
+    env = dict(c.env, TQ_TEST_SCRIPT=c.compose(script, FILES, consts), **c.dialog_answers(answers))
+    cmd = [c.host, *args]
+    if os.geteuid() == 0:
+        cmd = ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", *cmd]
+    return subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+
 def case_files_flows(c):
     d = os.path.join(c.tmp, "docs")
     os.makedirs(d)
@@ -53,7 +65,7 @@ def case_files_flows(c):
     answers = [f"save {d}/plan.tqorvane", f"save {d}/copy.tqorvane", f"open {d}/bad.tqorvane",
                f"open {d}/gone.tqorvane", f"open {d}/plan.tqorvane", "cancel",
                *(f"open {d}/many-{i}.tqorvane" for i in range(13))]
-    status, lines = follow(c.start_files("files_flows.js", {"DIR": d}, answers=answers), on_line)
+    status, lines = follow(start_files(c, "files_flows.js", {"DIR": d}, answers=answers), on_line)
     expect_ok(status, lines)
     shown = dialogs(lines)
     kinds = [(x["action"], x["title"], x.get("name")) for x in shown]
@@ -81,7 +93,7 @@ def case_files_readonly(c):
     os.chmod(locked, 0o444)
     os.chmod(os.path.dirname(locked), 0o555)
     try:
-        status, lines = follow(c.start_files("files_readonly.js", {"DIR": d}, answers=[f"open {locked}"]))
+        status, lines = follow(start_files(c, "files_readonly.js", {"DIR": d}, answers=[f"open {locked}"]))
     finally:
         os.chmod(os.path.dirname(locked), 0o755)
     expect_ok(status, lines)
@@ -93,7 +105,7 @@ def case_files_readonly(c):
 def case_files_open_arg(c):
     doc = os.path.join(c.tmp, "from the command line.tqorvane")
     write_file(doc, doc_bytes("Arg"))
-    status, lines = follow(c.start_files("files_open_arg.js", {"WANT": "from the command line.tqorvane"}, ["-psn_0_1", doc]))
+    status, lines = follow(start_files(c, "files_open_arg.js", {"WANT": "from the command line.tqorvane"}, ["-psn_0_1", doc]))
     expect_ok(status, lines)
 
 
@@ -107,7 +119,7 @@ def case_files_second_launch(c):
             second["run"] = subprocess.run([c.app, doc, os.path.join(c.tmp, "other.tqorvane")], env=c.env,
                                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=TIMEOUT)
 
-    status, lines = follow(c.start_files("files_open_arg.js", {"WANT": "second.tqorvane"}), on_line)
+    status, lines = follow(start_files(c, "files_open_arg.js", {"WANT": "second.tqorvane"}), on_line)
     expect("run" in second and second["run"].returncode == 0, f"second launch: {second.get('run')}")
     expect_ok(status, lines)
 
@@ -118,7 +130,7 @@ def case_files_kill_during_saves(c):
     target = os.path.join(d, "busy.tqorvane")
     rng = random.Random(7)
     for round_ in range(3):
-        proc = c.start_files("files_repeated_saves.js", {"DIR": d}, answers=[f"save {target}"])
+        proc = start_files(c, "files_repeated_saves.js", {"DIR": d}, answers=[f"save {target}"])
         saving, _ = kill_after_line(proc, "MARK saving", 0.3 + rng.random() * 1.5, TIMEOUT * 2)
         expect(saving and os.path.exists(target), f"round {round_}: nothing saved")
         names = page_names(target)
@@ -149,7 +161,7 @@ def case_files_watcher(c):
         if step in ("touch", "rewrite", "conflict"):
             write_file(os.path.join(d, "done-" + step), b"")
 
-    status, lines = follow(c.start_files("files_watcher.js", {"DIR": d}, answers=[f"open {watched}"]), on_line)
+    status, lines = follow(start_files(c, "files_watcher.js", {"DIR": d}, answers=[f"open {watched}"]), on_line)
     expect_ok(status, lines)
     # "Keep mine" then Save: the editor's version (two pages from the reload) overwrote the outside one.
     expect(page_names(watched) == ["Outside", "Two"], f"after Keep mine and Save: {page_names(watched)}")
@@ -192,7 +204,7 @@ def case_files_shared(c):
 
         # The pause setting is switched on in the first run and stays on for the second.
         hold_at_start = quit_by == "exit"
-        proc = c.start_files("files_shared.js", {"DOC": doc, "QUIT": quit_by, "HOLD_AT_START": hold_at_start},
+        proc = start_files(c, "files_shared.js", {"DOC": doc, "QUIT": quit_by, "HOLD_AT_START": hold_at_start},
                              answers=[f"open {doc}"])
         status, lines = follow(proc, on_line)
         expect(status == 0 and "MARK paused" in lines, f"{quit_by}: status {status}")

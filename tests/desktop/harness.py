@@ -81,17 +81,6 @@ class Case:
             f.write("".join(a + "\n" for a in answers))
         return {"TQ_TEST_DIALOGS": path}
 
-    def start_files(self, script, consts, args=(), answers=()):
-        """Starts the real application with a document-file case, its dialogs
-        answered with `answers`. As root the process drops the capability to
-        ignore file permissions, so that read-only folders refuse it as they
-        refuse a user."""
-        env = dict(self.env, TQ_TEST_SCRIPT=self.compose(script, FILES, consts), **self.dialog_answers(answers))
-        cmd = [self.host, *args]
-        if os.geteuid() == 0:
-            cmd = ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", *cmd]
-        return subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-
     def run(self, script, args=(), extra_env=None, exe=None, timeout=TIMEOUT, libs=()):
         return follow(self.start(script, args, extra_env, exe, libs), timeout=timeout, name=script)
 
