@@ -55,7 +55,7 @@
   }
 
   var bytesChannel = window.webkit.messageHandlers.hostkitBytes;
-  var SLICES_ASKED_AHEAD = 3;
+  var SLICES_ASKED_AHEAD = 4;
 
   // The bytes that a call announced ({read, size, slice}), asked for slice by
   // slice, a few ahead, each slice's base64 text decoded straight into its

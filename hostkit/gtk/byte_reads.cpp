@@ -31,7 +31,7 @@ namespace hostkit {
 namespace {
 
 constexpr std::size_t kSlice = std::size_t{1} << 20;  // bytes per slice
-constexpr std::size_t kAhead = 4;                     // slices encoded ahead of the asking at most
+constexpr std::size_t kAhead = 5;                     // slices encoded ahead of the asking at most
 constexpr gint64 kIdleLifetimeUs = 120 * G_USEC_PER_SEC;
 
 }  // namespace
