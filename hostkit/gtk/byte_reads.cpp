@@ -19,6 +19,7 @@
 // is dropped when its page goes away, or after a while.
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -205,10 +206,12 @@ void AppImpl::drop_reads(WebKitWebView* view) {
 
 void AppImpl::handle_read_ask(WindowRec* rec, JSCValue* message, WebKitScriptMessageReply* reply) {
   ByteRead::Ask ask{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))};
+  // An ask is a short text; anything longer is refused before it is parsed.
+  constexpr std::size_t kLongestAsk = 128;
   nlohmann::json asked;
   if (jsc_value_is_string(message)) {
     char* text = jsc_value_to_string(message);
-    asked = nlohmann::json::parse(text ? text : "", nullptr, false);
+    if (text && std::strlen(text) <= kLongestAsk) asked = nlohmann::json::parse(text, nullptr, false);
     g_free(text);
   }
   const bool well_formed = asked.is_object() && asked.contains("read") && asked["read"].is_number_unsigned() &&

@@ -79,7 +79,11 @@ const together = await Promise.all([
 check((await hex(together[0])) === BIG_SHA256, "a large read beside others");
 awkward.forEach((size, i) => check(same(together[i + 1], made[i]), `${size} bytes read beside others`));
 
-// Asked out of order, or by a page that never started the read: refused.
+// Asks that are not asks, asks out of order, and asks of a read that is over: refused.
+for (const bad of ["", "{}", '{"read": -1, "slice": 0}', '{"read": 1, "slice": "0"}', "[".repeat(100000), 5, { read: 1, slice: 0 }]) {
+  const answer = await window.webkit.messageHandlers.hostkitBytes.postMessage(bad).then((v) => ({ value: v }), (e) => e.message);
+  check(answer === "malformed read request", "the ask " + JSON.stringify(bad).slice(0, 40) + " answered " + JSON.stringify(answer));
+}
 const big = await announce(BIG);
 check((await ask(big.read, 1).catch((e) => e)) === "slices asked out of order", "a slice asked ahead of its turn");
 check((await ask(big.read, 0).catch((e) => e)) === "no such read", "a read ended by a wrong ask");
