@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "software_paint.h"
 #include "window_signals.h"
 
 #include "app_impl.h"
@@ -117,27 +118,6 @@ void on_view_close(WebKitWebView*, gpointer data) {
   if (app && app->find(d->rec->window)) gtk_widget_destroy(GTK_WIDGET(d->rec->window));
 }
 
-// Whether the machine has a GPU that WebKit can render with (a DRM render node).
-bool has_gpu_render_node() {
-  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-  if (!dir) return false;
-  bool found = false;
-  while (const char* name = g_dir_read_name(dir)) {
-    if (g_str_has_prefix(name, "renderD")) {
-      found = true;
-      break;
-    }
-  }
-  g_dir_close(dir);
-  return found;
-}
-
-// Whether WebKit's own switch asks for accelerated compositing, whatever the machine.
-bool compositing_asked() {
-  const char* value = g_getenv("WEBKIT_FORCE_COMPOSITING_MODE");
-  return value && std::string(value) != "0";
-}
-
 std::string bridge_script(const AppConfig& config) {
   nlohmann::json names = nlohmann::json::array();
   for (const auto& n : config.bridge_names) names.push_back(n);
@@ -209,7 +189,7 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   }
 
   WebKitSettings* settings = webkit_settings_new();
-  if (!has_gpu_render_node() && !compositing_asked()) {
+  if (paints_in_software()) {
     // Without a GPU the compositor would run on a software OpenGL renderer: setting that up
     // costs about half a second before the first frame, and each frame is then composited on
     // the processor after being painted there. The page is painted directly instead, unless
@@ -310,17 +290,10 @@ App Builder::build(Context context, int argc, char** argv) {
                         [](gpointer p, GClosure*) { delete static_cast<std::weak_ptr<AppImpl>*>(p); },
                         GConnectFlags(0));
   g_signal_connect(impl->gapp, "activate", G_CALLBACK(on_activate), weak);
-  // Registering runs GTK's start-up, which opens the display. There GDK probes GLX to rank the
-  // visuals, loading the OpenGL driver (without a GPU, Mesa's software renderer and LLVM): about
-  // a third of the process's work before the page can start. Nothing in the window draws with
-  // OpenGL when there is no GPU, so the probe is skipped then, unless the user set GDK_GL or
-  // asked for compositing. The variable is taken back afterwards so that programs started from
-  // here do not inherit it.
-  const bool skip_gl_probe = !has_gpu_render_node() && !g_getenv("GDK_GL") && !compositing_asked();
-  if (skip_gl_probe) g_setenv("GDK_GL", "disable", TRUE);
+  // Registering runs GTK's start-up, which opens the display.
+  skip_opengl_setup();
   GError* gerror = nullptr;
   const bool registered = g_application_register(G_APPLICATION(impl->gapp), nullptr, &gerror);
-  if (skip_gl_probe) g_unsetenv("GDK_GL");
   if (!registered) {
     std::string why = gerror ? gerror->message : "unknown error";
     if (gerror) g_error_free(gerror);

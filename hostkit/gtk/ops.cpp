@@ -9,6 +9,7 @@
 
 #include "app_impl.h"
 #include "op_args.h"
+#include "software_paint.h"
 #include "url_check.h"
 
 namespace hostkit {
@@ -458,8 +459,10 @@ void run_message(Call call, GtkButtonsType buttons) {
 
 void launch_uri(Call call, const std::string& uri) {
   auto* held = new Call(call);
+  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+  keep_opengl_switches_from(G_APP_LAUNCH_CONTEXT(context));
   g_app_info_launch_default_for_uri_async(
-      uri.c_str(), nullptr, nullptr,
+      uri.c_str(), G_APP_LAUNCH_CONTEXT(context), nullptr,
       [](GObject*, GAsyncResult* result, gpointer p) {
         std::unique_ptr<Call> c(static_cast<Call*>(p));
         GError* e = nullptr;
@@ -471,6 +474,7 @@ void launch_uri(Call call, const std::string& uri) {
         }
       },
       held);
+  g_object_unref(context);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app_impl.h"
+#include "software_paint.h"
 
 namespace hostkit {
 
@@ -22,6 +23,8 @@ namespace {
   std::vector<char*> args;
   for (auto& a : app.argv) args.push_back(a.data());
   args.push_back(nullptr);
+  // The new image decides again how it paints.
+  drop_opengl_switches();
   // The path read at start: once an update has replaced the file, the
   // running image is no longer reachable through /proc/self/exe.
   if (!app.executable.empty()) execv(app.executable.c_str(), args.data());

@@ -364,6 +364,7 @@ def case_account_dialog(service, pc):
     expect(all(e["final"].startswith(dict(parse_qsl(urlsplit(e["url"]).query))["redirect_uri"] + "?code=")
                for e in sign_ins[2:]), "a completed sign-in carried no code")
     expect(len(entries) == 5, f"the browser was given {[e['url'] for e in entries]}")
+    expect(all(e["inherited"] == [] for e in entries), f"the browser inherited {entries[0]['inherited']}")
     # Every request to the service's interface came from the application's page.
     origins = {r["origin"] for r in service.control("/requests") if r["path"].startswith("/api/")}
     expect(origins == {"tqorvane://localhost"}, f"requests came from {origins}")

@@ -14,6 +14,7 @@ listener. While the file LOG.hold exists it only notes the URL, as a browser
 window that the user leaves alone.
 """
 import json
+import os
 import sys
 import urllib.error
 import urllib.request
@@ -21,7 +22,8 @@ import urllib.request
 
 def main():
     log, shipped, fake, url = sys.argv[1:5]
-    entry = {"url": url}
+    # The switches the application sets for itself when painting without a GPU stay its own.
+    entry = {"url": url, "inherited": [k for k in ("GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER") if k in os.environ]}
     if url.startswith(shipped + "/") or url == shipped:
         try:
             open(log + ".hold").close()
