@@ -46,6 +46,7 @@ struct ByteRead {
 
   // Encoding thread only.
   SliceEncoder encoder;
+  // Set at the start.
   const std::uint64_t slices;
 
   // Shared.
@@ -167,7 +168,7 @@ void AppImpl::answer_read_asks(std::uint64_t id) {
     failed = read->failed && read->ready.empty();
     error = read->error;
   }
-  // Answered without the lock: an answer may run the page's next ask at once.
+  // Answered without the lock, so that the encoding thread goes on meanwhile.
   for (auto& [ask, text] : answers) answer_text(ask, std::move(text));
   read->answered += answers.size();
   // A failure is told to the asks that wait for it, or to the next one.
