@@ -11,7 +11,8 @@
 //       the same over the private scheme: a byte array among the arguments
 //       travels raw (a large one in parts) and reaches the command as a
 //       ByteStream; bytes answered (InvokeAnswer::byte_list, or a ByteReader
-//       sent as it is read) arrive as a Uint8Array instead of a list of numbers
+//       read as they are handed over) follow in slices of base64 text and
+//       arrive as a Uint8Array instead of a list of numbers
 //   const release = await window.__HOSTKIT__.listen("event", ({event, payload}) => ...)
 //
 // Operations of the framework and its plugins are named "plugin:<part>|<op>"

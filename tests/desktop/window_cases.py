@@ -20,10 +20,13 @@ def case_bridge(c):
 
 
 def case_bridge_large(c):
-    data = random.Random(13).randbytes(24 << 20)
+    data = random.Random(13).randbytes(32 << 20)
     big = c.file("big.bin", data)
     digest = hashlib.sha256(data).hexdigest()
-    script = c.compose("bridge_large.js", (), {"BIG": big, "BIG_SHA256": digest, "DIR": c.tmp})
+    # A file with a second name is written in place: a read of it sees it shrink.
+    linked = c.file("linked.bin", data[:8 << 20])
+    os.link(linked, os.path.join(c.tmp, "linked-too.bin"))
+    script = c.compose("bridge_large.js", (), {"BIG": big, "BIG_SHA256": digest, "LINKED": linked, "DIR": c.tmp})
     status, lines = c.run(script, timeout=TIMEOUT * 2)
     expect_ok(status, lines)
     with open(os.path.join(c.tmp, "slice.bin"), "rb") as f:
