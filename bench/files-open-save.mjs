@@ -7,8 +7,9 @@
 //
 //   make build && xvfb-run -a node bench/files-open-save.mjs [runs]
 //
-// Figures are medians of the runs, in milliseconds; "open to drawn" runs from
-// the file's choice until two frames after the status line says it opened.
+// Figures are medians of the runs, in milliseconds; "open" runs from the press
+// of the dialog's Open button (reported by the test host) until the status line
+// says it opened, "open to drawn" until two frames after that.
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -92,14 +93,13 @@ for (let i = 0; i < ${runs}; i++) {
     await menu("view-zoom-in");
     await frames();
   }
-  test.answerDialog(BIG);
-  const t0 = performance.now();
+  // The test host answers the dialog with BIG; the times are on the wall clock, as its answer's.
+  const now = () => performance.timeOrigin + performance.now();
   await menu("file-open");
   await until(() => status() === "Opened big.tqorvane");
-  const t1 = performance.now();
+  const t1 = now();
   await frames();
-  const t2 = performance.now();
-  test.print("FIG open " + (t1 - t0) + " drawn " + (t2 - t0));
+  test.print("OPENED " + t1 + " " + now());
   await menu("view-grid");
   await until(dirty);
   const t3 = performance.now();
@@ -116,6 +116,8 @@ return "ok";
 `;
 const scriptPath = join(tmp, "bench.js");
 writeFileSync(scriptPath, script);
+const answersPath = join(tmp, "dialog-answers");
+writeFileSync(answersPath, ("open " + big + "\n").repeat(runs));
 const env = {
   ...process.env,
   HOME: home,
@@ -123,6 +125,7 @@ const env = {
   XDG_CONFIG_HOME: join(home, "config"),
   XDG_CACHE_HOME: join(home, "cache"),
   TQ_TEST_SCRIPT: scriptPath,
+  TQ_TEST_DIALOGS: answersPath,
   NO_AT_BRIDGE: "1",
 };
 const out = await new Promise((ok, fail) => {
@@ -133,6 +136,13 @@ const out = await new Promise((ok, fail) => {
   p.on("exit", (code) => (code === 0 ? ok(text) : fail(new Error("the application ended with " + code + ":\n" + text))));
 });
 const figs = { open: [], drawn: [], save: [], "bridge-read": [], "bridge-write": [] };
+// Each open pairs the dialog's answer (microseconds) with the page's times (milliseconds).
+const answered = out.split("\n").filter((l) => l.startsWith("ANSWERED ")).map((l) => Number(l.split(" ")[1]) / 1000);
+const opened = out.split("\n").filter((l) => l.startsWith("OPENED ")).map((l) => l.split(" ").slice(1).map(Number));
+opened.forEach(([status, drawn], i) => {
+  figs.open.push(status - answered[i]);
+  figs.drawn.push(drawn - answered[i]);
+});
 for (const line of out.split("\n")) {
   if (!line.startsWith("FIG ")) continue;
   const parts = line.slice(4).split(" ");

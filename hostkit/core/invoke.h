@@ -61,8 +61,8 @@ struct InvokeRequest {
 // it produces, so the window keeps drawing meanwhile.
 //
 // An answer of bytes travels as a byte list (a JSON array of numbers 0 to
-// 255) over the message channel, and as the bytes themselves over the
-// private scheme.
+// 255) over the message channel; to a call over the private scheme it is
+// announced, and the page reads it in slices of base64 text.
 struct InvokeAnswer {
   bool ok = true;
   std::string text;  // JSON when ok, error text otherwise

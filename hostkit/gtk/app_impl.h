@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,8 @@
 namespace hostkit {
 
 extern const std::string_view bridge_js;
+
+struct ByteRead;
 
 struct WindowRec {
   std::string label;
@@ -61,11 +64,16 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
     gint64 touched = 0;                // monotonic time of the last part
   };
   std::map<std::string, Upload> uploads;
+  // Bytes answered over the private scheme that the page reads in slices, by id.
+  std::map<std::uint64_t, std::shared_ptr<ByteRead>> reads;
+  std::uint64_t next_read_id = 1;
   // Events sent with emit_or_queue while nobody listened, by event name.
   std::map<std::string, std::vector<std::string>> queued;
 
   std::string origin() const { return config.scheme + "://localhost"; }
   bool own_page(WebKitWebView* view) const;
+  // Whether a window still shows the web view.
+  bool shows_page(WebKitWebView* view) const;
 
   WindowRec* find(const std::string& label) const;
   WindowRec* find(GtkWindow* window) const;
@@ -88,6 +96,16 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
                    std::function<void(InvokeAnswer)> deliver);
   void handle_scheme_call(WebKitURISchemeRequest* request);
   void handle_upload_part(WebKitURISchemeRequest* request, WindowRec* rec);
+  // Starts handing a reader's bytes to a page in slices; answers what the
+  // page needs to ask for them ({read, size, slice}).
+  nlohmann::json start_read(WebKitWebView* view, std::shared_ptr<ByteReader> reader);
+  // A page's ask for the next slice of a read.
+  void handle_read_ask(WindowRec* rec, JSCValue* message, WebKitScriptMessageReply* reply);
+  void answer_read_asks(std::uint64_t id);
+  // Ends a read, answering its waiting asks with `why`.
+  void drop_read(std::uint64_t id, const std::string& why);
+  // Ends the reads of a page that went away.
+  void drop_reads(WebKitWebView* view);
   void run_test_script(WindowRec* rec);
 
   GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* accel, WindowRec* rec);
@@ -109,9 +127,8 @@ void answer_in_background(std::function<InvokeAnswer()> work, std::function<void
 // The answer for whatever a command or operation threw.
 std::string thrown_text(std::exception_ptr thrown);
 
-// A stream that sends the reader's bytes as they are read (a thread reads
-// ahead); a read failure ends it with the reader's error text.
-GInputStream* reader_input_stream(std::shared_ptr<ByteReader> reader);
+// The Content-Type of a call's answer that announces bytes to read in slices.
+extern const char kByteReadType[];
 // A request body for a command to read in pieces on its worker: the streams
 // one after the other. Takes the streams (a null one holds no bytes).
 std::shared_ptr<ByteStream> body_byte_stream(std::vector<GInputStream*> streams);
@@ -125,11 +142,6 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer app);
 extern std::string g_test_script_path;
 // Adds the test's prelude (see set_test_prelude), if any, to a window's page scripts.
 void add_test_prelude(WebKitUserContentManager* content, const char* const* allow);
-
-// Test scripts only: the answer queued for the next file dialog, taken from
-// the queue; none when no answer waits (the dialog is then shown).
-std::optional<nlohmann::json> take_test_dialog_answer();
-void queue_test_dialog_answer(nlohmann::json answer);
 
 // For test scripts: the menu bar as shown ([{title, enabled, entries: [{label, accelerators,
 // enabled, check, submenu} or {separator}]}]), and the item shown as `label` in the submenu

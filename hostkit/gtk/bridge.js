@@ -54,38 +54,46 @@
       : new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
   }
 
-  // The bytes of a response, copied piece by piece into one array of the
-  // announced length as they arrive: no second whole copy at the end, and the
-  // page keeps drawing meanwhile. Rejects with a text when the answer fails
-  // or does not hold the announced length.
-  function bytesOfResponse(response) {
-    var announced = response.headers.get("Content-Length");
-    var length = announced === null ? NaN : Number(announced);
-    if (!response.body || !(length >= 0) || !isFinite(length)) {
-      return response.arrayBuffer().then(function (buffer) {
-        return new Uint8Array(buffer);
-      });
-    }
-    var out = new Uint8Array(length);
-    var filled = 0;
-    var reader = response.body.getReader();
-    function next() {
-      return reader.read().then(function (step) {
-        if (step.done) {
-          if (filled !== length) throw "the answer was cut short";
-          return out;
+  var bytesChannel = window.webkit.messageHandlers.hostkitBytes;
+  var SLICES_ASKED_AHEAD = 4;
+
+  // The bytes that a call announced ({read, size, slice}), asked for slice by
+  // slice, a few ahead, each slice's base64 text decoded straight into its
+  // place in one array of the announced size. Rejects with the error text of
+  // the first slice that fails.
+  function readBytes(announced) {
+    var size = announced.size, slice = announced.slice;
+    var out = new Uint8Array(size);
+    var count = size === 0 ? 0 : Math.ceil(size / slice);
+    if (count === 0) return Promise.resolve(out);
+    return new Promise(function (resolve, reject) {
+      var asked = 0, placed = 0, failed = false;
+      function fail(e) {
+        if (failed) return;
+        failed = true;
+        reject(errorText(e));
+      }
+      function place(index, text) {
+        if (failed) return;
+        var start = index * slice;
+        var expected = Math.min(slice, size - start);
+        try {
+          var result = out.subarray(start, start + expected).setFromBase64(text);
+          if (result.written !== expected || result.read !== text.length) throw "a slice of the answer was damaged";
+        } catch (e) {
+          return fail(e);
         }
-        if (filled + step.value.length > length) {
-          reader.cancel();
-          throw "the answer was longer than announced";
+        placed += 1;
+        if (placed === count) resolve(out);
+        else ask();
+      }
+      function ask() {
+        while (!failed && asked < count && asked - placed < SLICES_ASKED_AHEAD) {
+          var index = asked++;
+          bytesChannel.postMessage(JSON.stringify({ read: announced.read, slice: index })).then(place.bind(null, index), fail);
         }
-        out.set(step.value, filled);
-        filled += step.value.length;
-        return next();
-      });
-    }
-    return next().catch(function (e) {
-      throw errorText(e);
+      }
+      ask();
     });
   }
 
@@ -153,7 +161,7 @@
             throw text;
           });
         }
-        if (type.indexOf("application/octet-stream") === 0) return bytesOfResponse(response);
+        if (type.indexOf("application/x-hostkit-read+json") === 0) return response.json().then(readBytes);
         return response.text().then(JSON.parse);
       },
       function (e) {

@@ -179,6 +179,9 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   webkit_user_content_manager_register_script_message_handler_with_reply(rec->content, "hostkit", nullptr);
   g_signal_connect(rec->content, "script-message-with-reply-received::hostkit", G_CALLBACK(on_bridge_message),
                    signal_data);
+  webkit_user_content_manager_register_script_message_handler_with_reply(rec->content, "hostkitBytes", nullptr);
+  g_signal_connect(rec->content, "script-message-with-reply-received::hostkitBytes", G_CALLBACK(on_read_ask),
+                   signal_data);
   if (!g_test_script_path.empty()) {
     webkit_user_content_manager_register_script_message_handler_with_reply(rec->content, "hostkitTest", nullptr);
     g_signal_connect(rec->content, "script-message-with-reply-received::hostkitTest", G_CALLBACK(on_test_message),

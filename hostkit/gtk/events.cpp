@@ -63,6 +63,7 @@ void AppImpl::finish_exit(int code) {
 }
 
 void AppImpl::on_window_destroyed(WindowRec* rec) {
+  drop_reads(rec->view);
   for (auto it = windows.begin(); it != windows.end(); ++it) {
     if (it->get() == rec) {
       windows.erase(it);

@@ -11,7 +11,8 @@
 //       the same over the private scheme: a byte array among the arguments
 //       travels raw (a large one in parts) and reaches the command as a
 //       ByteStream; bytes answered (InvokeAnswer::byte_list, or a ByteReader
-//       sent as it is read) arrive as a Uint8Array instead of a list of numbers
+//       read as they are handed over) follow in slices of base64 text and
+//       arrive as a Uint8Array instead of a list of numbers
 //   const release = await window.__HOSTKIT__.listen("event", ({event, payload}) => ...)
 //
 // Operations of the framework and its plugins are named "plugin:<part>|<op>"
@@ -239,10 +240,8 @@ class App {
 // of an async function; its result decides the exit status (the text "ok"
 // ends the process with 0, anything else or a failure with 1). The script
 // also finds `test` with print(text), closeWindow(), sleep(ms), menuBar(),
-// chooseMenu(title, item), windowTitle() and answerDialog(path or null): the
-// next file dialog is not shown but answered with that path (null:
-// cancelled), and its options are printed as a line "DIALOG {json}". Only for
-// test executables.
+// chooseMenu(title, item), windowTitle(), listens(event),
+// untilListening(...events) and blankPage(). Only for test executables.
 void set_test_script(const std::string& path);
 
 // A script file run in the main window's page at the start of each load,

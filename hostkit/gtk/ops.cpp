@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 
 #include <cmath>
-#include <iostream>
 #include <variant>
 
 #include "app_impl.h"
@@ -395,14 +394,6 @@ void run_chooser(Call call, bool save) {
   auto read = op_args::file_dialog(call->name(), call->args());
   if (auto* error = std::get_if<op_args::ArgError>(&read)) return call->reject(error->text);
   const op_args::FileDialog& opts = std::get<op_args::FileDialog>(read);
-  if (auto answer = take_test_dialog_answer()) {
-    // A test script answers in place of the user: it sees what the dialog was asked to show.
-    const json& a = call->args();
-    const json& shown = a.is_object() && a.contains("options") && a["options"].is_object() ? a["options"] : a;
-    std::cout << "DIALOG " << json_text(json{{"save", save}, {"options", shown}}) << std::endl;
-    call->resolve(*answer);
-    return;
-  }
   bool directory = !save && opts.directory;
   bool multiple = !save && opts.multiple;
   GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE

@@ -3,10 +3,9 @@
 //   POST <scheme>://localhost/__hostkit__/part?upload=<name>&index=<n>
 // The message is the bridge message's JSON text; the request's body carries
 // the bytes of the argument it names under "body", which the command reads in
-// pieces. A command that answers bytes sends them as the response's body
-// ("application/octet-stream"), a file as it is read; any other value comes
-// as JSON ("application/json"), an error as plain text with status 400. Bytes
-// thus cross without being turned into text either way.
+// pieces. A command that answers bytes announces them (byte_reads.cpp), and
+// the page then reads them in slices; any other value comes as JSON
+// ("application/json"), an error as plain text with status 400.
 //
 // A large body goes ahead in parts, one request each, numbered from 0 under
 // an upload name the page picks; the call then names the upload in its
@@ -23,27 +22,25 @@
 
 #include "app_impl.h"
 #include "bridge_message.h"
+#include "byte_slices.h"
 
 namespace hostkit {
 
 namespace {
 
-void respond(WebKitURISchemeRequest* request, int status, const char* type, GInputStream* stream, gint64 length) {
+void respond(WebKitURISchemeRequest* request, int status, const char* type, GBytes* body) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  const auto length = static_cast<gint64>(g_bytes_get_size(body));
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type);
   soup_message_headers_append(headers, "Cache-Control", "no-store");
-  if (length >= 0) soup_message_headers_set_content_length(headers, length);
+  soup_message_headers_set_content_length(headers, length);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
-}
-
-void respond(WebKitURISchemeRequest* request, int status, const char* type, GBytes* body) {
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  respond(request, status, type, stream, static_cast<gint64>(g_bytes_get_size(body)));
   g_object_unref(stream);
 }
 
@@ -72,6 +69,13 @@ void drop_parts(AppImpl::Upload& upload) {
 }
 
 }  // namespace
+
+bool AppImpl::shows_page(WebKitWebView* view) const {
+  for (const auto& w : windows) {
+    if (w->view == view) return true;
+  }
+  return false;
+}
 
 bool is_scheme_call(const std::string& path) { return path == "/__hostkit__/invoke" || path == "/__hostkit__/part"; }
 
@@ -142,21 +146,15 @@ void AppImpl::handle_scheme_call(WebKitURISchemeRequest* request) {
   call->args = std::move(msg.args);
   call->takes_byte_reader = true;
   g_object_ref(request);
-  auto answer = [this, request](const InvokeRequest& call) {
-    run_command(call, nullptr, [request](InvokeAnswer answer) {
+  auto answer = [this, request, view](const InvokeRequest& call) {
+    run_command(call, nullptr, [this, request, view](InvokeAnswer answer) {
       if (!answer.ok) {
         respond_error(request, answer.text);
-      } else if (answer.reader) {
-        GInputStream* stream = reader_input_stream(answer.reader);
-        respond(request, 200, "application/octet-stream", stream, static_cast<gint64>(answer.reader->size()));
-        g_object_unref(stream);
-      } else if (answer.bytes) {
-        auto* held = new std::shared_ptr<const std::vector<unsigned char>>(answer.bytes);
-        GBytes* body = g_bytes_new_with_free_func(
-            (*held)->data(), (*held)->size(),
-            [](gpointer p) { delete static_cast<std::shared_ptr<const std::vector<unsigned char>>*>(p); }, held);
-        respond(request, 200, "application/octet-stream", body);
-        g_bytes_unref(body);
+      } else if ((answer.reader || answer.bytes) && !shows_page(view)) {
+        respond_error(request, "the page went away");
+      } else if (answer.reader || answer.bytes) {
+        auto reader = answer.reader ? answer.reader : memory_byte_reader(answer.bytes);
+        respond_text(request, 200, kByteReadType, json_text(start_read(view, std::move(reader))));
       } else {
         respond_text(request, 200, "application/json", answer.text);
       }

@@ -1,6 +1,5 @@
 // Scripts that a test hands over to run in the main page once it has loaded.
 
-#include <deque>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -30,20 +29,6 @@ void add_test_prelude(WebKitUserContentManager* content, const char* const* allo
   webkit_user_script_unref(script);
 }
 
-namespace {
-// Answers that a test script queued for the file dialogs, oldest first.
-std::deque<nlohmann::json> g_test_dialog_answers;
-}  // namespace
-
-void queue_test_dialog_answer(nlohmann::json answer) { g_test_dialog_answers.push_back(std::move(answer)); }
-
-std::optional<nlohmann::json> take_test_dialog_answer() {
-  if (g_test_script_path.empty() || g_test_dialog_answers.empty()) return std::nullopt;
-  nlohmann::json answer = std::move(g_test_dialog_answers.front());
-  g_test_dialog_answers.pop_front();
-  return answer;
-}
-
 void AppImpl::run_test_script(WindowRec* rec) {
   std::ifstream in(g_test_script_path, std::ios::binary);
   if (!in) {
@@ -60,8 +45,6 @@ void AppImpl::run_test_script(WindowRec* rec) {
       "  closeWindow: () => window.webkit.messageHandlers.hostkitTest.postMessage(JSON.stringify({op: "
       "'close'})),\n"
       "  sleep: (ms) => new Promise((r) => setTimeout(r, ms)),\n"
-      "  answerDialog: (path) => window.webkit.messageHandlers.hostkitTest.postMessage(JSON.stringify({op: "
-      "'answer-dialog', path: path ?? null})),\n"
       "  ask: async (m) => JSON.parse(await window.webkit.messageHandlers.hostkitTest.postMessage("
       "JSON.stringify(m))).value,\n"
       "  menuBar: () => test.ask({op: 'menu'}),\n"

@@ -72,7 +72,10 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* d = static_cast<WindowSignalData*>(data);
   auto app = d->app.lock();
   if (!app) return;
-  if (event == WEBKIT_LOAD_STARTED) ++app->page_loads;
+  if (event == WEBKIT_LOAD_STARTED) {
+    ++app->page_loads;
+    app->drop_reads(d->rec->view);
+  }
   if (event == WEBKIT_LOAD_COMMITTED) d->rec->listeners.clear();
   if (event == WEBKIT_LOAD_FINISHED && !g_test_script_path.empty() && d->rec->label == "main") {
     app->run_test_script(d->rec);
@@ -86,6 +89,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   auto app = d->app.lock();
   if (!app) return;
   d->rec->listeners.clear();
+  app->drop_reads(d->rec->view);
   ++app->pages_lost;
   RunEvent event(RunEvent::Kind::PageLost);
   if (app->run_handler) {
@@ -129,6 +133,14 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   return TRUE;
 }
 
+gboolean on_read_ask(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  auto app = d->app.lock();
+  if (!app) return FALSE;
+  app->handle_read_ask(d->rec, message, reply);
+  return TRUE;
+}
+
 gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                          gpointer data) {
   auto* d = static_cast<WindowSignalData*>(data);
@@ -144,8 +156,6 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
     std::cout << msg.value("text", "") << std::endl;
   } else if (op == "close" && rec) {
     gtk_window_close(rec->window);
-  } else if (op == "answer-dialog") {
-    queue_test_dialog_answer(msg.value("path", nlohmann::json(nullptr)));
   } else if (op == "menu" && rec) {
     answer = json_text(menu_bar_json(rec->menu_bar));
   } else if (op == "choose" && rec) {

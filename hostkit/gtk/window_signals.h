@@ -23,6 +23,7 @@ void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data);
 GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction*, gpointer);
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data);
+gboolean on_read_ask(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data);
 gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                          gpointer data);
 

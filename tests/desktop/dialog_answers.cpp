@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace tq::testing {
 namespace {
 
@@ -31,18 +33,63 @@ constexpr const char* kSeen = "tq-test-dialog-seen";
 bool seen(GtkWidget* w) { return g_object_get_data(G_OBJECT(w), kSeen) != nullptr; }
 void mark_seen(GtkWidget* w) { g_object_set_data(G_OBJECT(w), kSeen, GINT_TO_POINTER(1)); }
 
-void report(const std::string& line) { std::cout << "DIALOG " << line << std::endl; }
+void report(const nlohmann::json& what) { std::cout << "DIALOG " << what.dump() << std::endl; }
 
-std::string filters_of(GtkFileChooser* chooser) {
-  std::string out;
+// Each filter's name and patterns, as the dialog offers them.
+nlohmann::json filters_of(GtkFileChooser* chooser) {
+  nlohmann::json out = nlohmann::json::array();
   GSList* list = gtk_file_chooser_list_filters(chooser);
   for (GSList* l = list; l; l = l->next) {
-    if (!out.empty()) out += ",";
-    const char* name = gtk_file_filter_get_name(GTK_FILE_FILTER(l->data));
-    out += name ? name : "";
+    GVariant* described = g_variant_ref_sink(gtk_file_filter_to_gvariant(GTK_FILE_FILTER(l->data)));
+    const char* name = nullptr;
+    GVariantIter* rules = nullptr;
+    g_variant_get(described, "(&sa(us))", &name, &rules);
+    nlohmann::json patterns = nlohmann::json::array();
+    guint32 kind = 0;
+    const char* rule = nullptr;
+    while (g_variant_iter_next(rules, "(u&s)", &kind, &rule)) {
+      if (kind == 0) patterns.push_back(rule);
+    }
+    g_variant_iter_free(rules);
+    out.push_back({{"name", name}, {"patterns", patterns}});
+    g_variant_unref(described);
   }
   g_slist_free(list);
   return out;
+}
+
+const char* action_name(GtkFileChooserAction action) {
+  switch (action) {
+    case GTK_FILE_CHOOSER_ACTION_OPEN: return "open";
+    case GTK_FILE_CHOOSER_ACTION_SAVE: return "save";
+    case GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER: return "select-folder";
+    case GTK_FILE_CHOOSER_ACTION_CREATE_FOLDER: return "create-folder";
+  }
+  return "";
+}
+
+// The file chooser widget inside a file dialog.
+GtkWidget* chooser_widget(GtkWidget* w) {
+  if (GTK_IS_FILE_CHOOSER_WIDGET(w)) return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GtkWidget* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(w),
+      [](GtkWidget* child, gpointer out) {
+        auto** found = static_cast<GtkWidget**>(out);
+        if (!*found) *found = chooser_widget(child);
+      },
+      &found);
+  return found;
+}
+
+void report_answered() { std::cout << "ANSWERED " << g_get_real_time() << std::endl; }
+
+std::string next_answer(Answers& a) {
+  if (a.lines.empty()) return "cancel";
+  std::string answer = a.lines.front();
+  a.lines.pop_front();
+  return answer;
 }
 
 // Presses the dialog's button from an idle callback: the press may run a
@@ -64,16 +111,22 @@ void click(GtkWidget* dialog, int response) {
       new Press{GTK_WIDGET(g_object_ref(dialog)), response});
 }
 
-// A new file dialog: report it, fill in the answer, then press its button a
-// few ticks later, once the folder has been read.
+// A new file dialog: report it and fill in the answer (typing as a user
+// would); its button is pressed a few ticks later, once the folder is read.
 void start_file_dialog(Answers& a, GtkWidget* w) {
   auto* chooser = GTK_FILE_CHOOSER(w);
-  char* name = gtk_file_chooser_get_current_name(chooser);
-  report(std::string("file|") + gtk_window_get_title(GTK_WINDOW(w)) + "|" + filters_of(chooser) + "|" + (name ? name : ""));
-  g_free(name);
-  a.answer = a.lines.empty() ? "cancel" : a.lines.front();
-  if (!a.lines.empty()) a.lines.pop_front();
-  if (a.answer.rfind("save ", 0) == 0) {
+  GtkFileChooserAction action = gtk_file_chooser_get_action(chooser);
+  const char* title = gtk_window_get_title(GTK_WINDOW(w));
+  nlohmann::json shown = {{"dialog", "file"}, {"action", action_name(action)}, {"title", title ? title : ""},
+                          {"filters", filters_of(chooser)}};
+  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    char* name = gtk_file_chooser_get_current_name(chooser);
+    shown["name"] = name ? name : "";
+    g_free(name);
+  }
+  report(shown);
+  a.answer = next_answer(a);
+  if (a.answer.rfind("save ", 0) == 0 && action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     std::string path = a.answer.substr(5);
     char* dir = g_path_get_dirname(path.c_str());
     char* base = g_path_get_basename(path.c_str());
@@ -81,15 +134,22 @@ void start_file_dialog(Answers& a, GtkWidget* w) {
     gtk_file_chooser_set_current_name(chooser, base);
     g_free(dir);
     g_free(base);
+  } else if (a.answer.rfind("open ", 0) == 0 && action == GTK_FILE_CHOOSER_ACTION_OPEN) {
+    // What typing a path into the dialog does: the location field opens holding it.
+    GtkWidget* widget = chooser_widget(w);
+    if (widget) g_signal_emit_by_name(widget, "location-popup", a.answer.substr(5).c_str());
+    else a.answer = "cancel";
+  } else {
+    a.answer = "cancel";
   }
   a.pending = w;
   a.ticks = 0;
 }
 
 void start_print_dialog(Answers& a, GtkWidget* w) {
-  report(std::string("print|") + (gtk_window_get_title(GTK_WINDOW(w)) ? gtk_window_get_title(GTK_WINDOW(w)) : ""));
-  a.answer = a.lines.empty() ? "cancel" : a.lines.front();
-  if (!a.lines.empty()) a.lines.pop_front();
+  const char* title = gtk_window_get_title(GTK_WINDOW(w));
+  report({{"dialog", "print"}, {"title", title ? title : ""}});
+  a.answer = next_answer(a);
   if (a.answer.rfind("print ", 0) == 0) {
     char* uri = g_filename_to_uri(a.answer.substr(6).c_str(), nullptr, nullptr);
     GtkPrintSettings* settings = gtk_print_settings_new();
@@ -117,15 +177,18 @@ void finish_pending(Answers& a) {
     if (!printer || std::string(gtk_printer_get_name(printer)) != "Print to File" || a.ticks < 3) return;
     GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(w));
     const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
-    report(std::string("print-to|") + (uri ? uri : ""));
+    report({{"dialog", "print-to"}, {"uri", uri ? uri : ""}});
     g_object_unref(settings);
     a.pending = nullptr;
+    report_answered();
     click(w, GTK_RESPONSE_OK);
     return;
   }
   if (a.ticks < 3) return;
   a.pending = nullptr;
-  click(w, a.answer.rfind("save ", 0) == 0 ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+  if (a.answer == "cancel") return click(w, GTK_RESPONSE_CANCEL);
+  report_answered();
+  click(w, GTK_RESPONSE_ACCEPT);
 }
 
 gboolean tick(gpointer) {
@@ -141,7 +204,7 @@ gboolean tick(gpointer) {
       GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w));
       if (parent && GTK_IS_FILE_CHOOSER_DIALOG(parent)) {
         mark_seen(w);
-        report("replace");
+        report({{"dialog", "replace"}});
         click(w, GTK_RESPONSE_ACCEPT);
       }
       continue;

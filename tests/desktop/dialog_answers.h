@@ -3,14 +3,25 @@
 
 namespace tq::testing {
 
-// When TQ_TEST_DIALOGS names a file, answers the save and print dialogs that
-// open, in order, with its lines:
-//   save <absolute path>   choose that path in the next file dialog
-//   cancel                 cancel the next file dialog
-//   print <absolute path>  print to that PDF file with GTK's print-to-file
-//                          printer in the next print dialog
-// An overwrite question after a save answer is answered "Replace". Each
-// dialog seen is reported on standard output as a line starting "DIALOG ".
+// When TQ_TEST_DIALOGS names a file, answers the file and print dialogs that
+// open, in order, with its lines, as a user would with the real dialogs:
+//   save <absolute path>   in the next file dialog, a save one, go to the
+//                          path's folder, type its name and press Save
+//   open <absolute path>   in the next file dialog, an open one, type the path
+//                          into the location field and press Open (a path
+//                          that does not exist is taken too)
+//   cancel                 cancel the next dialog
+//   print <absolute path>  in the next print dialog, print to that PDF file
+//                          with GTK's print-to-file printer
+// A dialog with no line left, or whose line does not fit it, is cancelled.
+// An overwrite question after a save answer is answered "Replace".
+//
+// Each dialog is reported on standard output as a line "DIALOG {json}":
+//   {"dialog":"file","action":"save"|"open"|...,"title":...,
+//    "filters":[{"name":...,"patterns":[...]}],"name":<proposed name, save only>}
+//   {"dialog":"replace"}
+//   {"dialog":"print","title":...}, then {"dialog":"print-to","uri":...}
+// and each press of a dialog's accepting button as "ANSWERED <µs since the epoch>".
 void install_dialog_answers();
 
 }  // namespace tq::testing

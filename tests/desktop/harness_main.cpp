@@ -2,7 +2,7 @@
 // TQ_TEST_SCRIPT runs in the main window's page after each load, and its
 // result decides the exit status. The variable survives a restart, so the
 // script runs again in the restarted process. TQ_TEST_DIALOGS answers the
-// save and print dialogs (dialog_answers.h). TQ_TEST_UPDATE_FEED,
+// file and print dialogs (dialog_answers.h). TQ_TEST_UPDATE_FEED,
 // TQ_TEST_UPDATE_PUBKEY and TQ_TEST_UPDATE_CA point the updater at a test
 // feed, the test's own signing key and the test's certificate authority.
 // TQ_TEST_PRELUDE names a script run in the page before its own scripts at

@@ -343,7 +343,7 @@ describe("reader", () => {
     const bytes = zipSync({ "document.json": noise });
     const view = new DataView(bytes.buffer);
     const cd = view.getUint32(bytes.length - 22 + 16, true);
-    view.setUint32(cd + 24, 256 * 1024 * 1024 + 1, true); // uncompressed size in the central directory
+    view.setUint32(cd + 24, 64 * 1024 * 1024 + 1, true); // uncompressed size in the central directory
     await expect(loadDocumentBytes(bytes)).rejects.toThrow(new Error(DOCUMENT_TOO_LARGE));
   });
 

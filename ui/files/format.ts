@@ -45,10 +45,13 @@ export const NOT_A_DIAGRAM = "This file is not a TQ Orvane diagram.";
 
 /**
  * The largest "document.json" the reader inflates. A small damaged or crafted
- * archive could otherwise claim, and inflate to, gigabytes.
+ * archive could otherwise claim, and inflate to, gigabytes. The bound is the
+ * shell's limit on a file it reads (64 MiB), so that the largest document
+ * that opens is the same whether it is stored as an archive or as plain JSON
+ * text: opening takes many times the text's size in memory.
  */
-export const MAX_DOCUMENT_JSON_BYTES = 256 * 1024 * 1024;
-export const DOCUMENT_TOO_LARGE = "This diagram is too large to open: its document is larger than 256 MiB.";
+export const MAX_DOCUMENT_JSON_BYTES = 64 * 1024 * 1024;
+export const DOCUMENT_TOO_LARGE = "This diagram is too large to open: its document is larger than 64 MiB.";
 
 // ---------------------------------------------------------------------------
 // Writer

@@ -3,20 +3,7 @@
 // the frame, the account dialog as a user sees and drives it, real typing,
 // the title bar's appearance and palette controls, and steps that the test
 // carries out outside the page (the fake service's controls, the keyring).
-const host = window.__TQ_HOST__;
-const $ = (sel) => document.querySelector(sel);
 const root = document.documentElement;
-async function until(cond, what, ms = 30000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    if (await cond()) return;
-    if (Date.now() > end) throw new Error("timed out waiting for " + (typeof what === "function" ? what() : what));
-    await test.sleep(40);
-  }
-}
-function check(cond, what) {
-  if (!cond) throw new Error(what);
-}
 
 /** The first run's tips stay closed: marks them seen and loads the page again (the script runs again there). */
 async function ready() {

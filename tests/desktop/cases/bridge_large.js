@@ -1,6 +1,9 @@
 // Multi-MiB files through the bridge's binary calls, checked by their hashes,
-// also while a save replaces the file or the file is removed during the read.
-// Constants from drive.py: BIG (a file of random bytes), BIG_SHA256, DIR.
+// also while a save replaces the file or the file is removed during the read;
+// sizes around the slices that answered bytes are handed over in; several
+// reads at once; and the slices asked one by one while the file changes.
+// Constants from drive.py: BIG (32 MiB of random bytes), BIG_SHA256, LINKED
+// (8 MiB, with a second name, so that a save writes it in place), DIR.
 const host = window.__TQ_HOST__;
 const fails = [];
 const check = (cond, what) => { if (!cond) fails.push(what); };
@@ -38,6 +41,82 @@ await host.invoke("remove_file_quiet", { path: DIR + "/gone.bin" });
 const gone = await removed;
 check(gone.hash === BIG_SHA256 || (typeof gone.error === "string" && gone.error.startsWith("Could not read " + DIR + "/gone.bin: ")),
   "a read during a removal answered " + JSON.stringify(gone));
+
+// The slice protocol itself: a call that answers bytes announces them, and
+// the page asks for their slices in order.
+const invokeUrl = (cmd, args) => "/__hostkit__/invoke?" + encodeURIComponent(JSON.stringify({ cmd, args }));
+const announce = async (path) => (await fetch(invokeUrl("read_file_bytes", { path }), { method: "POST" })).json();
+const ask = (read, slice) =>
+  window.webkit.messageHandlers.hostkitBytes.postMessage(JSON.stringify({ read, slice })).catch((e) => {
+    throw e.message;
+  });
+await host.invokeBinary("write_file_bytes", { path: DIR + "/one.bin", contents: new Uint8Array([0xfb]) });
+const one = await announce(DIR + "/one.bin");
+check(one.size === 1 && one.slice >= 3, "a 1-byte file is announced as " + JSON.stringify(one));
+check((await ask(one.read, 0)) === "+w==", "the slice of a 1-byte file");
+check((await ask(one.read, 1).catch((e) => e)) === "no such read", "a read is over after its last slice");
+const SLICE = one.slice;
+
+// Sizes around the slices (and base64's groups of three) go both ways byte for
+// byte, and several reads at once each answer their own file.
+const awkward = [0, 1, 2, 3, SLICE - 1, SLICE, SLICE + 1, 2 * SLICE + 2];
+const made = awkward.map((size) => {
+  const bytes = new Uint8Array(size);
+  for (let at = 0; at < size; at += 65536) crypto.getRandomValues(bytes.subarray(at, Math.min(size, at + 65536)));
+  return bytes;
+});
+for (let i = 0; i < awkward.length; i++) {
+  await host.invokeBinary("write_file_bytes", { path: `${DIR}/size-${awkward[i]}.bin`, contents: made[i] });
+}
+const same = (a, b) => a instanceof Uint8Array && a.length === b.length && a.every((x, i) => x === b[i]);
+for (let i = 0; i < awkward.length; i++) {
+  check(same(await host.invokeBinary("read_file_bytes", { path: `${DIR}/size-${awkward[i]}.bin` }), made[i]), `${awkward[i]} bytes read back`);
+}
+const together = await Promise.all([
+  host.invokeBinary("read_file_bytes", { path: BIG }),
+  ...awkward.map((size) => host.invokeBinary("read_file_bytes", { path: `${DIR}/size-${size}.bin` })),
+]);
+check((await hex(together[0])) === BIG_SHA256, "a large read beside others");
+awkward.forEach((size, i) => check(same(together[i + 1], made[i]), `${size} bytes read beside others`));
+
+// Asks that are not asks, asks out of order, and asks of a read that is over: refused.
+for (const bad of ["", "{}", '{"read": -1, "slice": 0}', '{"read": 1, "slice": "0"}', "[".repeat(100000), 5, { read: 1, slice: 0 }]) {
+  const answer = await window.webkit.messageHandlers.hostkitBytes.postMessage(bad).then((v) => ({ value: v }), (e) => e.message);
+  check(answer === "malformed read request", "the ask " + JSON.stringify(bad).slice(0, 40) + " answered " + JSON.stringify(answer));
+}
+const big = await announce(BIG);
+check((await ask(big.read, 1).catch((e) => e)) === "slices asked out of order", "a slice asked ahead of its turn");
+check((await ask(big.read, 0).catch((e) => e)) === "no such read", "a read ended by a wrong ask");
+
+// A file that shrinks while it is read (a save writes it in place): the
+// slices read before it shrank are whole, then the read fails with the
+// reader's text. Only a few slices are read ahead of the asking, so the
+// file shrinks long before its end is read.
+const linked = await announce(LINKED);
+const count = Math.ceil(linked.size / linked.slice);
+const original = await host.invokeBinary("read_file_bytes", { path: LINKED });
+const firstSlice = Uint8Array.fromBase64(await ask(linked.read, 0));
+check(same(firstSlice, original.subarray(0, linked.slice)), "the first slice before the file shrank");
+await host.invokeBinary("write_file_bytes", { path: LINKED, contents: new Uint8Array(10) });
+let shrunk = null;
+for (let i = 1; i < count && shrunk === null; i++) {
+  try {
+    const text = await ask(linked.read, i);
+    check(same(Uint8Array.fromBase64(text), original.subarray(i * linked.slice, (i + 1) * linked.slice)), `slice ${i} read ahead`);
+  } catch (e) {
+    shrunk = e;
+  }
+}
+check(shrunk === "Could not read " + LINKED + ": the file became shorter while it was read", "a shrinking file answered " + shrunk);
+
+// A file removed between its slices: the bytes as opened.
+const vanishing = await announce(DIR + "/size-" + (2 * SLICE + 2) + ".bin");
+const kept = [Uint8Array.fromBase64(await ask(vanishing.read, 0))];
+await host.invoke("remove_file_quiet", { path: DIR + "/size-" + (2 * SLICE + 2) + ".bin" });
+for (let i = 1; i < 3; i++) kept.push(Uint8Array.fromBase64(await ask(vanishing.read, i)));
+const whole = new Uint8Array(2 * SLICE + 2);
+kept.forEach((bytes, i) => whole.set(bytes, i * SLICE));
+check(same(whole, made[made.length - 1]), "a file removed between its slices reads as opened");
 
 // The window kept drawing while a large file went each way.
 let frames = 0, running = true;

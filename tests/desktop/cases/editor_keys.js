@@ -12,13 +12,7 @@ const shape = (id, x) => ({
   style: { fill: "#eef3fb", stroke: "#16397a", strokeWidth: 1.75, fontFamily: "system-ui", fontSize: 13,
            fontWeight: 500, fontStyle: "normal", color: "#12233f", align: "center" },
 });
-hook.load({
-  format: "tqorvane", version: 1, appVersion: "0.1.4", currentPageId: "p_k",
-  pages: [{ id: "p_k", name: "Page 1", width: 1600, height: 1100, background: "#f7f4ee",
-            grid: { size: 16, visible: true, snap: true }, guides: true,
-            layers: [{ id: "l_k", name: "Layer 1", visible: true, locked: false,
-                       objects: [shape("s_a", 100), shape("s_b", 400)] }] }],
-});
+loadPage([shape("s_a", 100), shape("s_b", 400)]);
 const objects = () => hook.state().document.pages[0].layers.flatMap((l) => l.objects).map((o) => o.id);
 // Sends keys through the X server and waits until the page has seen each of them and `until` holds.
 let seen = 0;

@@ -1,6 +1,6 @@
 // Export and print through the native File menu in the real window. The
-// test host answers the save and print dialogs (TQ_TEST_DIALOGS); drive.py
-// checks the files. The page reloads once with the test hook, which loads the
+// test host answers the save and print dialogs with drive.py's answers;
+// drive.py checks the files. The page reloads once with the test hook, which loads the
 // document to export.
 const host = window.__TQ_HOST__;
 if (!location.search.includes("tqtest")) {

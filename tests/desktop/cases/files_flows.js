@@ -1,12 +1,12 @@
 // Save, save as, reopen, refused and missing files, the recent list.
-// DIR is a scratch folder prepared by the driver.
+// DIR is a scratch folder prepared by the driver, which answers the native
+// dialogs with the files named in the comments.
 await ready();
 check(titleName() === "Untitled.tqorvane", "start name " + titleName());
 
 // Save of a document without a path asks for one, once.
 await edit();
-test.answerDialog(DIR + "/plan.tqorvane");
-await saveNow();
+await saveNow(); // plan.tqorvane
 check(statusText() === "Saved plan.tqorvane" && titleName() === "plan.tqorvane", "after save: " + statusText());
 await menu("insert-page");
 await until(isDirty, "the added page");
@@ -14,27 +14,23 @@ await saveNow();
 test.print("MARK saved-twice");
 
 // Save As always asks, proposing the current name.
-test.answerDialog(DIR + "/copy.tqorvane");
 await saveNow("file-save-as", "copy.tqorvane");
 check(titleName() === "copy.tqorvane", "after save as: " + titleName());
 check(JSON.stringify(await recent()) === JSON.stringify([DIR + "/copy.tqorvane", DIR + "/plan.tqorvane"]), "recent " + JSON.stringify(await recent()));
 
 // A file the reader refuses and a path that is gone keep the document.
 await edit();
-test.answerDialog(DIR + "/bad.tqorvane");
-await menu("file-open");
+await menu("file-open"); // bad.tqorvane
 await answerQuestion("Don't Save");
 await expectStatus("This file is not a TQ Orvane diagram.");
 check(titleName() === "copy.tqorvane" && isDirty(), "the refused file replaced the document");
-test.answerDialog(DIR + "/gone.tqorvane");
-await menu("file-open");
+await menu("file-open"); // gone.tqorvane
 await answerQuestion("Don't Save");
 await expectStatus("Could not open that file.");
 check(titleName() === "copy.tqorvane", "a missing file replaced the document");
 
 // Reopening: asked once more (still unsaved), then loaded clean.
-test.answerDialog(DIR + "/plan.tqorvane");
-await menu("file-open");
+await menu("file-open"); // plan.tqorvane
 await answerQuestion("Don't Save");
 await expectStatus("Opened plan.tqorvane");
 check(!isDirty() && titleName() === "plan.tqorvane", "reopened state");
@@ -43,15 +39,13 @@ const onTop = (path, what) => until(async () => (await recent())[0] === path, wh
 await onTop(DIR + "/plan.tqorvane", "the reopened file on top of the recent files");
 
 // A cancelled open dialog changes nothing.
-test.answerDialog(null);
 await menu("file-open");
-await test.sleep(400);
+await test.sleep(1500);
 check(statusText() === "Opened plan.tqorvane", "a cancelled dialog changed the status");
 
 // Thirteen more files: the recent list keeps the newest twelve, newest first.
 for (let i = 0; i < 13; i++) {
-  test.answerDialog(DIR + "/many-" + i + ".tqorvane");
-  await menu("file-open");
+  await menu("file-open"); // many-<i>.tqorvane
   await expectStatus("Opened many-" + i + ".tqorvane");
 }
 const want = Array.from({ length: 12 }, (_, k) => DIR + "/many-" + (12 - k) + ".tqorvane");

@@ -1,19 +1,9 @@
 // Helpers put in front of the document-file cases: waiting for the frame,
 // choosing menu items, reading the title bar, the status line and the banner.
-const host = window.__TQ_HOST__;
-const $ = (sel) => document.querySelector(sel);
 const statusText = () => $(".status-copy")?.textContent ?? "";
 const titleName = () => $(".doc-title-name")?.textContent ?? "";
 const isDirty = () => $(".doc-title.is-dirty") !== null;
 const bannerText = () => $(".bot-banner")?.textContent ?? "";
-async function until(cond, what, ms = 30000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    if (await cond()) return;
-    if (Date.now() > end) throw new Error("timed out waiting for " + (typeof what === "function" ? what() : what));
-    await test.sleep(40);
-  }
-}
 const menu = (id) => host.emit("app-menu", id);
 /** Waits for the frame and its subscription to menu choices (seen once About opens). */
 async function ready() {
@@ -31,9 +21,6 @@ async function ready() {
   await test.sleep(300);
 }
 const expectStatus = (text, ms) => until(() => statusText() === text, () => `status "${text}", is "${statusText()}"`, ms);
-function check(cond, what) {
-  if (!cond) throw new Error(what);
-}
 /** Makes an edit that marks the document unsaved. */
 async function edit() {
   await menu("view-grid");

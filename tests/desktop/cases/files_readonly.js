@@ -1,7 +1,6 @@
 // A refused write leaves the file and the document as they were.
 await ready();
-test.answerDialog(DIR + "/ro/locked.tqorvane");
-await menu("file-open");
+await menu("file-open"); // answered by the driver: ro/locked.tqorvane
 await expectStatus("Opened locked.tqorvane");
 await edit();
 await menu("file-save");

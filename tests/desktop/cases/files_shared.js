@@ -1,7 +1,6 @@
 // A document inside a shared apps folder: the agents' log, the marker and pausing.
 await ready();
-test.answerDialog(DOC);
-await menu("file-open");
+await menu("file-open"); // answered by the driver: DOC
 await expectStatus("Opened Plan.tqorvane");
 const btn = () => $(".bot-btn");
 await until(() => btn()?.getAttribute("aria-label") === "1 bot connected", () => "the indicator, label " + btn()?.getAttribute("aria-label"), 15000);

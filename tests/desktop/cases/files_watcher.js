@@ -6,8 +6,7 @@ const waitDriver = async (step) => {
   const flag = DIR + "/done-" + step;
   await until(async () => (await host.invoke("file_stat", { path: flag })) !== null, "the driver's step " + step, 20000);
 };
-test.answerDialog(DIR + "/watched.tqorvane");
-await menu("file-open");
+await menu("file-open"); // answered by the driver: watched.tqorvane
 await expectStatus("Opened watched.tqorvane");
 
 // Only the modification time moved, by less than 1 ms, with the same size: no change.

@@ -1,7 +1,6 @@
 // The offered update installs, and the application restarts into it.
 
-const dialog = await waitFor(prompt);
-if (!dialog) return "the update prompt did not appear";
+const dialog = await until(prompt, "the update prompt", 20000);
 test.print("TEXT " + [...dialog.querySelectorAll("p")].map((p) => p.textContent).join(" | "));
 let last = "";
 new MutationObserver(() => {

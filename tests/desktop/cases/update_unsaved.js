@@ -4,22 +4,20 @@
 const question = () =>
   [...document.querySelectorAll('[role="alertdialog"]')].find((d) => d.querySelector("h2")?.textContent === "Unsaved changes");
 
-const dialog = await waitFor(prompt);
-if (!dialog) return "the update prompt did not appear";
+const dialog = await until(prompt, "the update prompt", 20000);
 // A real edit: Insert > Page from the native menu leaves unsaved changes.
 await test.untilListening("app-menu");
 await test.chooseMenu("Insert", "Page");
-const dirty = await waitFor(() => document.querySelector(".doc-title.is-dirty"));
-if (!dirty) return "the document did not get unsaved changes";
+await until(() => $(".doc-title.is-dirty"), "the document to get unsaved changes", 20000);
 
 if (question()) return "a question is shown before the installation";
 button(dialog, "Install update").click();
-if (!(await waitFor(question))) return "no unsaved-changes question after the installation";
+await until(question, "the unsaved-changes question after the installation", 20000);
 const progress = prompt()?.querySelector(".update-progress")?.textContent;
 if (progress !== "Restarting…") return "progress while asking: " + progress;
 test.print("MARK question");
 button(question(), "Cancel").click();
-if (!(await waitFor(() => !question()))) return "the question stayed after Cancel";
+await until(() => !question(), "the question to go after Cancel", 20000);
 await test.sleep(500);
 if (prompt() !== dialog) return "the prompt closed after Cancel";
 const install = button(dialog, "Install update");
@@ -30,7 +28,7 @@ if (dialog.querySelector(".update-progress")) return "a progress text is left af
 test.print("MARK cancelled");
 
 install.click();
-if (!(await waitFor(question))) return "no question after the second install";
+await until(question, "the question after the second install", 20000);
 test.print("MARK question");
 button(question(), "Don't Save").click();
 test.print("MARK dont-save");

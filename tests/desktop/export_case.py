@@ -1,0 +1,85 @@
+"""The export and print case: the files that the File menu's exports and
+printout write through the native dialogs."""
+import os
+import socket
+import subprocess
+
+from harness import TIMEOUT, expect, expect_ok, dialogs
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    expect(head[1:4] == b"PNG", f"{path} is not a PNG")
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
+def tool(*args):
+    return subprocess.run(args, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          timeout=TIMEOUT).stdout
+
+
+def case_export(c):
+    # The test host answers the dialogs in order: three exports, a cancel, a
+    # write refused by the system (a socket takes no file contents), a print.
+    data = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app")
+    out = os.path.join(c.tmp, "exports")
+    os.makedirs(out)
+    blocked = os.path.join(c.tmp, "blocked.png")
+    sock = socket.socket(socket.AF_UNIX)
+    sock.bind(blocked)
+    sock.close()
+    answers = c.dialog_answers([f"save {out}/diagram.png", f"save {out}/diagram.svg", f"save {out}/diagram.pdf",
+                                "cancel", f"save {blocked}", f"print {data}/printed.pdf"])
+    # Six dialogs, rasterising and printing: more time than the other cases.
+    status, lines = c.run("export.js", extra_env=answers, timeout=240)
+    expect_ok(status, lines)
+
+    def save_as(filter_name, name):
+        return ("file", "save", "Save As", filter_name, name)
+
+    shown = [(d["dialog"], d.get("action"), d.get("title"), ",".join(f["name"] for f in d.get("filters", [])),
+              d.get("name", d.get("uri"))) for d in dialogs(lines)]
+    expect(shown == [save_as("PNG image", "Test.png"), save_as("SVG", "Test.svg"), save_as("PDF", "Test.pdf"),
+                     save_as("PNG image", "Test.png"), save_as("PNG image", "Test.png"),
+                     ("replace", None, None, "", None), ("print", None, "Print", "", None),
+                     ("print-to", None, None, "", f"file://{data}/printed.pdf")], f"dialogs were {shown}")
+    statuses = [l for l in lines if l.startswith("STATUS ")]
+    expect(statuses == ["STATUS file-export-png Exported diagram.png", "STATUS file-export-svg Exported diagram.svg",
+                        "STATUS file-export-pdf Exported diagram.pdf", "STATUS file-export-png Exported diagram.pdf",
+                        "STATUS file-export-png Could not export.", "STATUS file-print Could not export."],
+           f"statuses were {statuses}")
+    expect(sorted(os.listdir(out)) == ["diagram.pdf", "diagram.png", "diagram.svg"], f"exports {os.listdir(out)}")
+
+    png = os.path.join(out, "diagram.png")
+    expect(png_size(png) == (3200, 2200), f"PNG size {png_size(png)}")
+    colours = int(tool("identify", "-format", "%k", png))
+    expect(colours > 50, f"the PNG has {colours} colours")
+    tool("xmllint", "--noout", os.path.join(out, "diagram.svg"))
+    pdf = os.path.join(out, "diagram.pdf")
+    tool("qpdf", "--check", pdf)
+    info = tool("pdfinfo", pdf)
+    expect("Pages:           1\n" in info and "Page size:       1600 x 1100 pts" in info, "PDF info:\n" + info)
+    # The PDF's page rendered at 2 pixels per point matches the PNG.
+    tool("pdftoppm", "-r", "144", "-png", "-singlefile", pdf, os.path.join(c.tmp, "pdfpage"))
+    rendered = os.path.join(c.tmp, "pdfpage.png")
+    expect(png_size(rendered) == (3200, 2200), f"rendered PDF size {png_size(rendered)}")
+    diff = subprocess.run(["compare", "-metric", "RMSE", png, rendered, "null:"], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=TIMEOUT).stderr
+    rmse = float(diff.split("(")[1].split(")")[0])
+    print(f"PNG against the rendered PDF: RMSE {rmse:.4f}")
+    expect(rmse < 0.02, f"the PDF differs from the PNG: {diff}")
+
+    # The printout: one sheet holding the drawing and not the interface. The
+    # web view prints on the dialog's paper as it stands (it does not turn it
+    # by the page rule), so the drawing is scaled to fit within it.
+    printed = os.path.join(data, "printed.pdf")
+    info = tool("pdfinfo", printed)
+    print(info)
+    expect("Pages:           1\n" in info, "printed pages:\n" + info)
+    text = tool("pdftotext", printed, "-")
+    for word in ["Plan the release", "Ready?", "Ship it", "Feedback", "draft"]:
+        expect(word in text, f"{word!r} missing from the printout: {text!r}")
+    for word in ["Exported", "Could not", "Layer 1", "Page 1"]:
+        expect(word not in text, f"{word!r} of the interface printed: {text!r}")
+    expect("SHEET landscape" in lines, "print sheet orientation")

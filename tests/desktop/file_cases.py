@@ -1,0 +1,219 @@
+"""Cases of document files: save, open and the recent list through the native
+dialogs, refused writes, paths from the command line, kills during saves,
+changes made outside, and shared folders."""
+import hashlib
+import io
+import json
+import os
+import random
+import subprocess
+import time
+import zipfile
+
+from harness import TIMEOUT, FILES, fail, expect, expect_ok, follow, kill_after_line, write_file, dialogs
+
+
+def doc_bytes(*page_names):
+    """A ".tqorvane" file: a ZIP holding document.json and mimetype."""
+    doc = {"format": "tqorvane", "version": 1, "appVersion": "0.1.4",
+           "pages": [{"id": f"p_{i}", "name": n} for i, n in enumerate(page_names)], "currentPageId": "p_0"}
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("document.json", json.dumps(doc))
+        z.writestr("mimetype", "application/vnd.tqorvane.diagram")
+    return out.getvalue()
+
+
+def page_names(path):
+    """The page names of a saved document; fails the case when it is not a readable document."""
+    try:
+        with zipfile.ZipFile(path) as z:
+            doc = json.loads(z.read("document.json"))
+            expect(z.read("mimetype") == b"application/vnd.tqorvane.diagram", f"{path}: mimetype entry")
+    except (zipfile.BadZipFile, KeyError, ValueError, OSError) as e:
+        fail(f"{path} is not a readable document: {e!r}")
+    expect(doc.get("format") == "tqorvane" and isinstance(doc.get("pages"), list), f"{path}: document fields")
+    return [p["name"] for p in doc["pages"]]
+
+
+def start_files(c, script, consts, args=(), answers=()):
+    """Starts the real application with a document-file case, its dialogs
+    answered with `answers`. As root the process drops the capability to
+    ignore file permissions, so that read-only folders refuse it as they
+    refuse a user."""
+    env = dict(c.env, TQ_TEST_SCRIPT=c.compose(script, FILES, consts), **c.dialog_answers(answers))
+    cmd = [c.host, *args]
+    if os.geteuid() == 0:
+        cmd = ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", *cmd]
+    return subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+
+def case_files_flows(c):
+    d = os.path.join(c.tmp, "docs")
+    os.makedirs(d)
+    write_file(os.path.join(d, "bad.tqorvane"), b"this is not a diagram")
+    for i in range(13):
+        write_file(os.path.join(d, f"many-{i}.tqorvane"), doc_bytes(f"Many {i}"))
+    snapshot = {}
+
+    def on_line(line):
+        if line == "MARK saved-twice":
+            snapshot["plan"] = page_names(os.path.join(d, "plan.tqorvane"))
+
+    # Save, Save As, the refused file, the missing one (typed, as a user may), the reopened
+    # one, a cancelled open and thirteen more files.
+    answers = [f"save {d}/plan.tqorvane", f"save {d}/copy.tqorvane", f"open {d}/bad.tqorvane",
+               f"open {d}/gone.tqorvane", f"open {d}/plan.tqorvane", "cancel",
+               *(f"open {d}/many-{i}.tqorvane" for i in range(13))]
+    status, lines = follow(start_files(c, "files_flows.js", {"DIR": d}, answers=answers), on_line)
+    expect_ok(status, lines)
+    shown = dialogs(lines)
+    kinds = [(x["action"], x["title"], x.get("name")) for x in shown]
+    expect(len(shown) == len(answers), f"{len(shown)} dialogs for {len(answers)} answers: {kinds}")
+    expect(kinds[:2] == [("save", "Save As", "Untitled.tqorvane"), ("save", "Save As", "plan.tqorvane")],
+           f"save dialogs {kinds[:2]}")
+    diagrams = {"name": "TQ Orvane diagram", "patterns": ["*.[tT][qQ][oO][rR][vV][aA][nN][eE]"]}
+    expect(shown[0]["filters"] == [diagrams], f"save filters {shown[0]['filters']}")
+    expect(all(k == ("open", "Open diagram", None) for k in kinds[2:]), f"open dialogs {kinds[2:]}")
+    expect(shown[2]["filters"] == [diagrams, {"name": "All files", "patterns": ["*"]}], "open filters")
+    # Two saves of plan (one page, then two) and a copy holding the same.
+    expect(snapshot.get("plan") == ["Page 1", "Page 2"], f"plan after the second save: {snapshot.get('plan')}")
+    expect(page_names(os.path.join(d, "copy.tqorvane")) == ["Page 1", "Page 2"], "copy content")
+    with open(os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app", "recent-files.json")) as f:
+        stored = json.load(f)
+    expect([e["path"] for e in stored][:2] == [os.path.join(d, "many-5.tqorvane"), os.path.join(d, "many-12.tqorvane")],
+           "stored recent list")
+
+
+def case_files_readonly(c):
+    d = os.path.join(c.tmp, "docs")
+    locked = os.path.join(d, "ro", "locked.tqorvane")
+    original = doc_bytes("Kept")
+    write_file(locked, original)
+    os.chmod(locked, 0o444)
+    os.chmod(os.path.dirname(locked), 0o555)
+    try:
+        status, lines = follow(start_files(c, "files_readonly.js", {"DIR": d}, answers=[f"open {locked}"]))
+    finally:
+        os.chmod(os.path.dirname(locked), 0o755)
+    expect_ok(status, lines)
+    with open(locked, "rb") as f:
+        expect(f.read() == original, "the refused save changed the file")
+    expect(os.listdir(os.path.dirname(locked)) == ["locked.tqorvane"], "the refused save left files behind")
+
+
+def case_files_open_arg(c):
+    doc = os.path.join(c.tmp, "from the command line.tqorvane")
+    write_file(doc, doc_bytes("Arg"))
+    status, lines = follow(start_files(c, "files_open_arg.js", {"WANT": "from the command line.tqorvane"}, ["-psn_0_1", doc]))
+    expect_ok(status, lines)
+
+
+def case_files_second_launch(c):
+    doc = os.path.join(c.tmp, "second.tqorvane")
+    write_file(doc, doc_bytes("Second"))
+    second = {}
+
+    def on_line(line):
+        if line == "MARK ready" and "run" not in second:
+            second["run"] = subprocess.run([c.app, doc, os.path.join(c.tmp, "other.tqorvane")], env=c.env,
+                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=TIMEOUT)
+
+    status, lines = follow(start_files(c, "files_open_arg.js", {"WANT": "second.tqorvane"}), on_line)
+    expect("run" in second and second["run"].returncode == 0, f"second launch: {second.get('run')}")
+    expect_ok(status, lines)
+
+
+def case_files_kill_during_saves(c):
+    d = os.path.join(c.tmp, "docs")
+    os.makedirs(d)
+    target = os.path.join(d, "busy.tqorvane")
+    rng = random.Random(7)
+    for round_ in range(3):
+        proc = start_files(c, "files_repeated_saves.js", {"DIR": d}, answers=[f"save {target}"])
+        saving, _ = kill_after_line(proc, "MARK saving", 0.3 + rng.random() * 1.5, TIMEOUT * 2)
+        expect(saving and os.path.exists(target), f"round {round_}: nothing saved")
+        names = page_names(target)
+        leftovers = [n for n in os.listdir(d) if n != "busy.tqorvane"]
+        print(f"round {round_}: {len(names)} pages; other files {leftovers}", flush=True)
+        # A killed write may leave its temporary file, never a damaged document.
+        for n in leftovers:
+            expect(n.startswith(".busy.tqorvane.tmp-"), f"unexpected file {n}")
+            os.remove(os.path.join(d, n))
+
+
+def case_files_watcher(c):
+    d = os.path.join(c.tmp, "docs")
+    watched = os.path.join(d, "watched.tqorvane")
+    write_file(watched, doc_bytes("First"))
+
+    def on_line(line):
+        if not line.startswith("MARK "):
+            return
+        step = line[5:]
+        if step == "touch":
+            st = os.stat(watched)
+            os.utime(watched, ns=(st.st_atime_ns, st.st_mtime_ns + 400_000))
+        elif step == "rewrite":
+            write_file(watched, doc_bytes("Outside", "Two"))
+        elif step == "conflict":
+            write_file(watched, doc_bytes("Outside again", "Two", "Three"))
+        if step in ("touch", "rewrite", "conflict"):
+            write_file(os.path.join(d, "done-" + step), b"")
+
+    status, lines = follow(start_files(c, "files_watcher.js", {"DIR": d}, answers=[f"open {watched}"]), on_line)
+    expect_ok(status, lines)
+    # "Keep mine" then Save: the editor's version (two pages from the reload) overwrote the outside one.
+    expect(page_names(watched) == ["Outside", "Two"], f"after Keep mine and Save: {page_names(watched)}")
+
+
+def case_files_shared(c):
+    for quit_by in ("close", "exit"):
+        root = os.path.join(c.tmp, quit_by, "Work", "TQ Apps")
+        doc = os.path.join(root, "Sub", "Plan.tqorvane")
+        write_file(doc, doc_bytes("Shared"))
+        now = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+        log = {"v": 1, "updated": now, "bots": [{"id": "ada", "name": "<b>Ada</b>", "lastSeen": now, "owner": "ops"}],
+               "events": [{"ts": "2020-01-01T00:00:00Z", "bot": "<b>Ada</b>", "kind": "connect"}]}
+        write_file(os.path.join(root, ".tq-apps-activity.json"), json.dumps(log).encode())
+        marker = os.path.join(root, ".tq-apps-open", hashlib.sha1(b"sub/plan.tqorvane").hexdigest() + ".json")
+        seen = {}
+
+        def on_line(line):
+            if line == "MARK indicator":
+                # The marker is written once the root is known, beside the indicator.
+                for _ in range(100):
+                    if os.path.exists(marker):
+                        break
+                    time.sleep(0.1)
+                with open(marker, "rb") as f:
+                    seen["open"] = f.read()
+                time.sleep(1.1)
+                later = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + 1))
+                log["events"].append({"ts": later, "bot": "<b>Ada</b>", "kind": "write", "file": "Sub/Plan.tqorvane",
+                                      "summary": "reshaped the plan"})
+                write_file(os.path.join(root, ".tq-apps-activity.json"), json.dumps(log).encode())
+            elif line == "MARK paused":
+                # The switch rewrites the marker at once.
+                for _ in range(100):
+                    with open(marker, "rb") as f:
+                        seen["paused"] = f.read()
+                    if json.loads(seen["paused"])["hold"] != hold_at_start:
+                        break
+                    time.sleep(0.1)
+
+        # The pause setting is switched on in the first run and stays on for the second.
+        hold_at_start = quit_by == "exit"
+        proc = start_files(c, "files_shared.js", {"DOC": doc, "QUIT": quit_by, "HOLD_AT_START": hold_at_start},
+                             answers=[f"open {doc}"])
+        status, lines = follow(proc, on_line)
+        expect(status == 0 and "MARK paused" in lines, f"{quit_by}: status {status}")
+        for key, hold in (("open", hold_at_start), ("paused", not hold_at_start)):
+            raw = seen.get(key)
+            expect(raw is not None, f"{quit_by}: no marker while {key}")
+            m = json.loads(raw)
+            expect(raw == json.dumps({"v": 1, "file": "Sub/Plan.tqorvane", "app": "TQ Orvane", "ts": m["ts"],
+                                      "dirty": False, "hold": hold}, separators=(",", ":")).encode(),
+                   f"{quit_by}: marker text {raw!r}")
+            expect(isinstance(m["ts"], int) and abs(m["ts"] / 1000 - time.time()) < 120, f"marker time {m['ts']}")
+        expect(not os.path.exists(marker), f"{quit_by}: the marker outlived the application")
