@@ -51,6 +51,41 @@ test("wheel zoom about the pointer keeps the page point under it and stores the 
   }
 });
 
+test("zooming and panning change nothing outside the canvas but the zoom label", async () => {
+  // Without a GPU the window repaints the box around everything that changed, so a panel
+  // touched by a wheel step would make each step repaint most of the window.
+  const { page, close } = await openEditor();
+  try {
+    await loadDocument(page, documentOf([shapeRecord("s_a", 100, 100), shapeRecord("s_b", 400, 100)]));
+    const p = await screenOf(page, { x: 110, y: 110 });
+    await page.mouse.click(p.x, p.y);
+    await page.waitForFunction(() => window.__tqTest.state().selection.length === 1);
+    await page.evaluate(() => {
+      window.__changedOutside = [];
+      new MutationObserver((records) => {
+        for (const r of records) {
+          const el = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+          if (el.closest(".orvane-canvas, .zoom-label")) continue;
+          window.__changedOutside.push(`${r.type} ${r.attributeName ?? ""} in ${el.closest("[class]")?.className}`);
+        }
+      }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    const before = await editorState(page);
+    await page.mouse.move(p.x + 150, p.y + 100);
+    await page.keyboard.down("Control");
+    for (let i = 0; i < 3; i++) await page.mouse.wheel(0, -100);
+    await page.keyboard.up("Control");
+    for (let i = 0; i < 3; i++) await page.mouse.wheel(0, 60);
+    await page.waitForFunction(
+      (y) => window.__tqTest.state().zoom > 1.25 && window.__tqTest.state().pan.y < y - 100,
+      before.pan.y,
+    );
+    assert.deepEqual(await page.evaluate(() => window.__changedOutside), []);
+  } finally {
+    await close();
+  }
+});
+
 test("the stored zoom is restored at start and kept inside 0.25 to 3", async () => {
   for (const [stored, want] of [["2", 2], ['{"zoom":0.5}', 0.5], ["40", 3], ["0.01", 0.25], ["nonsense", 1]]) {
     const { page, close } = await openEditor({ storage: { ...TIPS_SEEN, "tqorvane.zoom": stored } });

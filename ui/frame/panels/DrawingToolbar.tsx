@@ -1,6 +1,6 @@
 // The drawing toolbar under the title bar: tools, shape kinds, connector kinds,
 // alignment and automatic layout, in groups.
-import type { JSX, ReactNode } from "react";
+import { memo, type JSX, type ReactNode } from "react";
 import { CONNECTOR_KINDS } from "../../model/document";
 import type { ConnectorKind, ShapeKind } from "../../model/document";
 import type { AlignMode } from "../../editor/commands";
@@ -51,7 +51,7 @@ const LAYOUT_BUTTONS: readonly [LayoutMode, string, string][] = [
 
 const capitalised = (s: string) => s.charAt(0).toUpperCase() + s.slice(1);
 
-export function DrawingToolbar(props: DrawingToolbarProps): JSX.Element {
+export const DrawingToolbar = memo(function DrawingToolbar(props: DrawingToolbarProps): JSX.Element {
   const { tool, shapeKind, connectorKind, onTool, onShapeKind, onConnectorKind, onLayout, onAlign, canAlign } = props;
   return (
     <div className="toolbar orvane-toolbar" role="toolbar" aria-label="Drawing tools">
@@ -101,4 +101,4 @@ export function DrawingToolbar(props: DrawingToolbarProps): JSX.Element {
       ))}
     </div>
   );
-}
+});

@@ -2,7 +2,7 @@
 // connectors. Each field shows the first selected shape's (or connector's)
 // value; each change applies to all of them alike and reports every selected
 // object, changed or not.
-import type { JSX } from "react";
+import { memo, type JSX } from "react";
 import type { ConnectorKind, DiagramObject } from "../../model/document";
 import { FILL_SWATCHES, LINE_SWATCHES } from "./catalogue";
 import {
@@ -53,7 +53,7 @@ function SwatchRow({ caption, colours, current, onPick }: SwatchRowProps): JSX.E
   );
 }
 
-export function FormatPanel({ selected, onChange }: FormatPanelProps): JSX.Element {
+export const FormatPanel = memo(function FormatPanel({ selected, onChange }: FormatPanelProps): JSX.Element {
   const { shape, connector } = formatTargets(selected);
   if (!shape && !connector) {
     return (
@@ -139,4 +139,4 @@ export function FormatPanel({ selected, onChange }: FormatPanelProps): JSX.Eleme
       )}
     </section>
   );
-}
+});

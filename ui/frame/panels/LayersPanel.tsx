@@ -1,6 +1,6 @@
 // The layers panel of the side column: the current page's layers, topmost
 // first, each with visibility, lock, name and moves up and down.
-import type { JSX } from "react";
+import { memo, type JSX } from "react";
 import type { Layer } from "../../model/document";
 import { changeLayer, moveLayer } from "./layerEdits";
 
@@ -11,7 +11,7 @@ export interface LayersPanelProps {
   onAdd: () => void;
 }
 
-export function LayersPanel({ layers, onChange, onAdd }: LayersPanelProps): JSX.Element {
+export const LayersPanel = memo(function LayersPanel({ layers, onChange, onAdd }: LayersPanelProps): JSX.Element {
   const rows = layers.map((layer, index) => ({ layer, index })).reverse();
   return (
     <section className="layer-list">
@@ -67,4 +67,4 @@ export function LayersPanel({ layers, onChange, onAdd }: LayersPanelProps): JSX.
       ))}
     </section>
   );
-}
+});

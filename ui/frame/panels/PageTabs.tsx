@@ -1,6 +1,6 @@
 // The page bar of the status bar: one tab per page, "+ Page" and, with more
 // than one page, "Delete page" for the current page.
-import type { JSX } from "react";
+import { memo, type JSX } from "react";
 import type { Page } from "../../model/document";
 
 export interface PageTabsProps {
@@ -12,7 +12,7 @@ export interface PageTabsProps {
   onDelete: (id: string) => void;
 }
 
-export function PageTabs({ pages, currentId, onSelect, onAdd, onRename, onDelete }: PageTabsProps): JSX.Element {
+export const PageTabs = memo(function PageTabs({ pages, currentId, onSelect, onAdd, onRename, onDelete }: PageTabsProps): JSX.Element {
   return (
     <div className="page-tabs" role="tablist" aria-label="Pages">
       {pages.map((p) => {
@@ -41,4 +41,4 @@ export function PageTabs({ pages, currentId, onSelect, onAdd, onRename, onDelete
       )}
     </div>
   );
-}
+});

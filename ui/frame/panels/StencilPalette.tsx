@@ -1,6 +1,6 @@
 // The stencil column left of the canvas: the catalogue by group, each entry a
 // button with a small drawing of its shape.
-import type { JSX } from "react";
+import { memo, type JSX } from "react";
 import { outlinePath } from "../../model/geometry";
 import type { ShapeKind } from "../../model/document";
 import { STENCIL_GROUPS, STENCILS } from "./catalogue";
@@ -19,7 +19,7 @@ function StencilIcon({ kind }: { kind: ShapeKind }): JSX.Element {
   );
 }
 
-export function StencilPalette({ activeId, onPick }: StencilPaletteProps): JSX.Element {
+export const StencilPalette = memo(function StencilPalette({ activeId, onPick }: StencilPaletteProps): JSX.Element {
   return (
     <aside className="stencil-palette" aria-label="Stencils">
       <h2>Stencils</h2>
@@ -42,4 +42,4 @@ export function StencilPalette({ activeId, onPick }: StencilPaletteProps): JSX.E
       ))}
     </aside>
   );
-}
+});

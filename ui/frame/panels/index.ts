@@ -1,3 +1,6 @@
+// The frame's panels and bars. All but the zoom bar are memoised: the frame renders again on every
+// zoom and pan step, and a panel rendered again rewrites its inputs' attributes even when nothing
+// changed, which makes a window painted without a GPU repaint the side column with the canvas.
 export { DrawingToolbar, type DrawingToolbarProps } from "./DrawingToolbar";
 export { FormatPanel, type FormatPanelProps } from "./FormatPanel";
 export { LayersPanel, type LayersPanelProps } from "./LayersPanel";
