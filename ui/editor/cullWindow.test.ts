@@ -20,7 +20,7 @@ describe("the part of the page kept drawn", () => {
     [2, 192],
   ])("at zoom %d a fresh window is the view grown by %d on every side", (zoom, m) => {
     const v = visibleArea(zoom, { x: 0, y: 0 }, size);
-    expect(cullWindow(null, zoom, { x: 0, y: 0 }, size)).toEqual({ x: v.x - m, y: v.y - m, w: v.w + 2 * m, h: v.h + 2 * m, zoom });
+    expect(cullWindow(null, zoom, { x: 0, y: 0 }, size)).toEqual({ x: v.x - m, y: v.y - m, w: v.w + 2 * m, h: v.h + 2 * m });
   });
 
   // From a window made at zoom 1 and pan (0, 0): kept while an eighth of the margin (48 px)

@@ -9,10 +9,8 @@ export interface ViewSize {
   height: number;
 }
 
-/** A window of the page, with the zoom it was made for. */
-export interface CullWindow extends Box {
-  zoom: number;
-}
+/** A window of the page: the part the canvas keeps drawn. */
+export type CullWindow = Box;
 
 /** Least margin around the visible area, in screen pixels. */
 export const MIN_MARGIN_PX = 384;
@@ -53,7 +51,7 @@ export function cullWindow(kept: CullWindow | null, zoom: number, pan: Point, si
   const visible = visibleArea(zoom, pan, size);
   const margin = marginOf(zoom, size);
   if (kept && contains(kept, grow(visible, margin * MUST_SHARE))) return kept;
-  return { ...grow(visible, margin), zoom };
+  return grow(visible, margin);
 }
 
 /**

@@ -9,7 +9,7 @@ import { cullWindow, windowIsStale } from "./cullWindow";
 import type { CullWindow, ViewSize } from "./cullWindow";
 
 /** A window that holds every object. */
-export const EVERYWHERE: CullWindow = { x: -Infinity, y: -Infinity, w: Infinity, h: Infinity, zoom: 1 };
+export const EVERYWHERE: CullWindow = { x: -Infinity, y: -Infinity, w: Infinity, h: Infinity };
 
 export function useCullWindow(zoom: number, pan: Point, size: ViewSize, drawAll: boolean): CullWindow {
   const kept = useRef<CullWindow | null>(null);
