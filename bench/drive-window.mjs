@@ -8,6 +8,7 @@
 // through the shell's open-file request, the path a file given to the
 // application takes.
 import { execFileSync, spawn } from "node:child_process";
+import { createInterface } from "node:readline";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -44,6 +45,42 @@ function startWithLine(cmd, args, stdio, fd) {
   });
 }
 
+/**
+ * Watches what the X server repaints on the screen (bench/x-damage.c, built
+ * into `dir`); answers a function that gives the rectangles repainted since it
+ * was last called, or none when the helper cannot be built.
+ */
+async function watchDamage(root, dir, env) {
+  const bin = join(dir, "x-damage");
+  try {
+    execFileSync("cc", ["-O2", "-o", bin, join(root, "bench/x-damage.c"), "-lX11", "-lXdamage"], { stdio: "ignore" });
+  } catch {
+    return null;
+  }
+  const child = spawn(bin, [], { env, stdio: ["pipe", "pipe", "ignore"] });
+  const lines = createInterface({ input: child.stdout });
+  let rects = [];
+  let waiting = [];
+  let ready;
+  const started = new Promise((ok) => (ready = ok));
+  lines.on("line", (line) => {
+    if (line === "ready") ready();
+    else if (line === "mark") waiting.shift()?.();
+    else rects.push(line.split(" ").map(Number));
+  });
+  await started;
+  const take = async () => {
+    const done = new Promise((ok) => waiting.push(ok));
+    child.stdin.write("mark\n");
+    await done;
+    const out = rects;
+    rects = [];
+    return out;
+  };
+  take.stop = () => stop(child);
+  return take;
+}
+
 function stop(child) {
   if (child && child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
 }
@@ -53,7 +90,7 @@ function stop(child) {
  * WebKit's accelerated compositing on, which the shell leaves off when the
  * machine has no GPU render node.
  */
-export async function startWindow({ root, viewport, compositing = false }) {
+export async function startWindow({ root, viewport, compositing = false, damage = false }) {
   const app = process.env.TQ_APP ?? join(root, "build/native/src/TQ-Orvane");
   const xvfb = await startWithLine("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], ["ignore", "ignore", "ignore", "pipe"], 3);
   const display = `:${xvfb.line}`;
@@ -62,6 +99,8 @@ export async function startWindow({ root, viewport, compositing = false }) {
   delete baseEnv.TQ_TEST_SCRIPT;
   if (compositing) baseEnv.WEBKIT_FORCE_COMPOSITING_MODE = "1";
   const xdotool = (...args) => execFileSync("xdotool", args.map(String), { env: baseEnv });
+  const helperDir = mkdtempSync(join(tmpdir(), "tq-bench-damage-"));
+  const damageSince = damage ? await watchDamage(root, helperDir, baseEnv) : null;
 
   async function openPage() {
     const tmp = mkdtempSync(join(tmpdir(), "tq-bench-window-"));
@@ -205,7 +244,11 @@ export async function startWindow({ root, viewport, compositing = false }) {
   return {
     name: compositing ? "real window (WebKitGTK), compositing forced on" : "real window (WebKitGTK)",
     openPage,
+    /** The screen rectangles repainted since the last call (x, y, w, h each), or none when not watched. */
+    damageSince,
     async stop() {
+      damageSince?.stop();
+      rmSync(helperDir, { recursive: true, force: true });
       stop(bus.child);
       stop(xvfb.child);
     },

@@ -14,7 +14,9 @@
 // and, after load, the JS heap (Chromium only: WebKit does not report it to
 // the page) and the memory of the whole process tree (browser and its
 // children, or the application with its web and network processes).
-// A page of 50 + 50 is measured alongside as the reference for the ratios.
+// A page of 50 + 50 is measured alongside as the reference for the ratios, and
+// an empty page (no objects; the paper and grid of the large drawing) as the
+// floor: what the browser alone takes for a rubber band, a zoom and a pan step.
 // Pointer moves are sent one at a time, each after the previous one's frame.
 //
 // Usage: npx vite build (and, for the window, the native build), then
@@ -25,7 +27,10 @@
 // --figures measures only the named figures (load and memory always); --phases
 // prints, per figure, the median time of each part of the event's work: its
 // handlers, the wait for the frame, the frame's callbacks with style and
-// layout, and paint (with any later frames).
+// layout, and paint (with any later frames); in the window it also gives the
+// median box that the X server saw repainted per event (X DAMAGE, built from
+// bench/x-damage.c): a software-painting window pays for the box around
+// everything that changed in a frame.
 // The window target starts its own Xvfb screen and D-Bus session (no xvfb-run
 // needed); TQ_APP names another application binary than build/native/src/TQ-Orvane.
 // "window-compositing" runs the window with WebKit's compositing forced on.
@@ -53,7 +58,6 @@ const PRESSES = 8; // Ctrl+A and the press after it, repeated
 const ZOOM_STEPS = 17; // 1.08^17 ≈ 3.7: from 100 % nearly to the smallest zoom and back
 const PAN_STEPS = 15;
 const FIGURES = arg("--figures", "single,rubber,zoom,pan,selectAll,whole").split(",");
-const want = (key) => FIGURES.includes(key);
 const PHASES = process.argv.includes("--phases");
 
 /** The goals of each figure, in ms: up to 5,000 shapes, and above. */
@@ -68,21 +72,45 @@ const GOALS = {
   pan: [17, 33],
 };
 
+/** The box around repainted screen rectangles: its width and height, none when nothing was repainted. */
+function boundingBox(rects) {
+  if (rects.length === 0) return { w: 0, h: 0 };
+  let [x0, y0, x1, y1] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (const [x, y, w, h] of rects) {
+    x0 = Math.min(x0, x);
+    y0 = Math.min(y0, y);
+    x1 = Math.max(x1, x + w);
+    y1 = Math.max(y1, y + h);
+  }
+  return { w: x1 - x0, h: y1 - y0 };
+}
+
+/** Time for the window's shell to show what the web process painted, before the repainted rectangles are taken. */
+const SETTLE_MS = 40;
+
 /** Records the samples of the given event types while `action` runs; each step waits for its frame. */
 async function sampled(p, types, steps) {
   await p.eval((t) => {
     window.__bench.samples = [];
     window.__bench.types = t;
   }, types);
+  const damage = PHASES ? p.damageSince : null;
+  const boxes = [];
+  if (damage) await damage();
   for (const step of steps) {
     const k = await p.eval(() => window.__bench.samples.length);
     await step();
     await p.waitSample(k);
+    if (damage) {
+      await new Promise((ok) => setTimeout(ok, SETTLE_MS));
+      boxes.push(boundingBox(await damage()));
+    }
   }
   const { samples, phases } = await p.eval(() => {
     window.__bench.types = [];
     return { samples: window.__bench.samples.slice(), phases: window.__bench.phases.splice(0) };
   });
+  if (damage) phases.forEach((x, i) => (x.box = boxes[i]));
   samples.phases = phases;
   return samples;
 }
@@ -107,13 +135,23 @@ async function dragSampled(p, from, dx, dy) {
   return { samples: moves, phases: moves.phases, first: moves[0], release: release[0] };
 }
 
-async function measureSize(target, n) {
+/**
+ * Measures the grid drawing of n shapes; with `empty`, a page of the same
+ * size, paper and grid with no objects, on which only the figures that need
+ * no object are taken (the rubber band, zoom and pan).
+ */
+async function measureSize(target, n, { empty = false } = {}) {
   const tag = String(n);
   const p = await target.openPage();
+  p.damageSince = target.damageSince;
+  const want = (key) => FIGURES.includes(key) && (!empty || ["rubber", "zoom", "pan"].includes(key));
   try {
-    const out = { n };
-    const bytes = documentFileBytes(gridDocument(n, tag));
-    out.load = { samples: [await p.open(bytes, `grid-${n}.tqorvane`, `[data-shape-id="${shapeId(tag, 0)}"]`)] };
+    const out = { n, empty };
+    const doc = gridDocument(n, tag);
+    if (empty) doc.pages[0].layers[0].objects = [];
+    const bytes = documentFileBytes(doc);
+    const shown = empty ? `.page-paper[width="${doc.pages[0].width}"]` : `[data-shape-id="${shapeId(tag, 0)}"]`;
+    out.load = { samples: [await p.open(bytes, `grid-${n}${empty ? "-empty" : ""}.tqorvane`, shown)] };
     await new Promise((ok) => setTimeout(ok, 1000));
     out.memory = await p.memory();
     out.compositing = p.compositing?.();
@@ -196,11 +234,14 @@ async function measureSize(target, n) {
 const f = (x, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : "-");
 const mb = (x) => (x === null || x === undefined ? "n/a" : `${(x / 1048576).toFixed(0)} MB`);
 
-function printTable(targetName, ref, big) {
+function printTable(targetName, ref, big, floor) {
   const g = big.n > 5000 ? 1 : 0;
   const compositing = big.compositing === undefined ? "" : `, compositing ${big.compositing ? "on" : "off"} in the web process`;
   console.log(`\n${targetName}: ${big.n} shapes + ${big.n} connectors (reference ${ref.n} + ${ref.n})${compositing}, ms of main thread per event`);
-  console.log(`${"figure".padEnd(40)} ${"n".padStart(4)} ${"p50".padStart(7)} ${"p95".padStart(7)} ${"max".padStart(7)} ${"ref p95".padStart(8)} ${"ratio".padStart(6)} ${"goal".padStart(6)}  notes`);
+  console.log(`the floor is an empty page of the same size (paper and grid, no objects)`);
+  console.log(
+    `${"figure".padEnd(40)} ${"n".padStart(4)} ${"p50".padStart(7)} ${"p95".padStart(7)} ${"max".padStart(7)} ${"floor".padStart(6)} ${"ref p95".padStart(8)} ${"ratio".padStart(6)} ${"goal".padStart(6)}  notes`,
+  );
   const row = (name, key, notes = "") => {
     if (!big[key] || !ref[key] || big[key].samples.length === 0) return;
     const b = big[key].samples;
@@ -209,13 +250,24 @@ function printTable(targetName, ref, big) {
     const rp = percentile(r, 95);
     const goal = GOALS[key][g];
     const mark = p95 <= goal ? " ok" : " over";
+    const fp = floor?.[key]?.samples.length ? f(percentile(floor[key].samples, 95)) : "-";
     console.log(
-      `${name.padEnd(40)} ${String(b.length).padStart(4)} ${f(percentile(b, 50)).padStart(7)} ${f(p95).padStart(7)} ${f(Math.max(...b)).padStart(7)} ${f(rp).padStart(8)} ${f(p95 / rp).padStart(6)} ${`≤${goal}`.padStart(6)}${mark}  ${notes}`,
+      `${name.padEnd(40)} ${String(b.length).padStart(4)} ${f(percentile(b, 50)).padStart(7)} ${f(p95).padStart(7)} ${f(Math.max(...b)).padStart(7)} ${fp.padStart(6)} ${f(rp).padStart(8)} ${f(p95 / rp).padStart(6)} ${`≤${goal}`.padStart(6)}${mark}  ${notes}`,
     );
     if (PHASES && big[key].phases?.length) {
       const med = (phases, part) => f(percentile(phases.map((x) => x[part]), 50));
-      const parts = (phases) => ["handlers", "wait", "layout", "paint", "frames"].map((k) => `${k} ${med(phases, k)}`).join(", ");
-      console.log(`${"".padEnd(6)}median parts: ${parts(big[key].phases)}   (reference: ${parts(ref[key].phases ?? [])})`);
+      const box = (phases) => {
+        const boxes = phases.map((x) => x.box).filter(Boolean);
+        if (boxes.length === 0) return "";
+        const areas = boxes.map((x) => x.w * x.h);
+        const m = percentile(areas, 50);
+        const at = boxes[areas.indexOf(m)];
+        return `, repainted box ${at.w}×${at.h} (median ${f(m / 1e6, 2)} Mpx, p95 ${f(percentile(areas, 95) / 1e6, 2)})`;
+      };
+      const parts = (phases) => ["handlers", "wait", "layout", "paint", "frames"].map((k) => `${k} ${med(phases, k)}`).join(", ") + box(phases);
+      console.log(`${"".padEnd(6)}median parts: ${parts(big[key].phases)}`);
+      if (floor?.[key]?.phases?.length) console.log(`${"".padEnd(6)}empty page:   ${parts(floor[key].phases)}`);
+      console.log(`${"".padEnd(6)}reference:    ${parts(ref[key].phases ?? [])}`);
     }
   };
   const drag = (x) => (x ? `first move ${f(x.first)}, release ${f(x.release)}` : "");
@@ -223,7 +275,7 @@ function printTable(targetName, ref, big) {
   row("one-shape drag, per move", "single", drag(big.single));
   row(`rubber band from empty spot (${big.rubber?.size} picked)`, "rubber", drag(big.rubber));
   row(`whole-selection drag (${big.whole?.size} selected)`, "whole", drag(big.whole));
-  row(`Ctrl+A (${big.selectAll.size} selected)`, "selectAll");
+  row(`Ctrl+A (${big.selectAll?.size} selected)`, "selectAll");
   row("press on a shape after Ctrl+A", "pressAfter");
   row("Ctrl+wheel zoom", "zoom");
   row("wheel pan", "pan");
@@ -238,8 +290,8 @@ function printTable(targetName, ref, big) {
 
 const STARTERS = {
   chromium: () => startChromium({ root, viewport: VIEWPORT }),
-  window: () => startWindow({ root, viewport: VIEWPORT }),
-  "window-compositing": () => startWindow({ root, viewport: VIEWPORT, compositing: true }),
+  window: () => startWindow({ root, viewport: VIEWPORT, damage: PHASES }),
+  "window-compositing": () => startWindow({ root, viewport: VIEWPORT, compositing: true, damage: PHASES }),
 };
 
 console.log(`uptime: ${execSync("uptime").toString().trim()}`);
@@ -249,7 +301,10 @@ for (const name of TARGETS) {
   const target = await STARTERS[name]();
   try {
     const ref = await measureSize(target, REFERENCE);
-    for (const n of SIZES) printTable(target.name, ref, await measureSize(target, n));
+    for (const n of SIZES) {
+      const floor = await measureSize(target, n, { empty: true });
+      printTable(target.name, ref, await measureSize(target, n), floor);
+    }
   } finally {
     await target.stop();
   }
