@@ -38,7 +38,7 @@ import { planShapeShift, shiftedPage } from "./shapeShift";
 import type { ShapeShift } from "./shapeShift";
 import { selectedNear } from "./selectedNear";
 import { ConnectorSelection, MovingSelection, ShapeSelection } from "./SelectionLayer";
-import { selectionSet } from "./selectionSet";
+import { selectionSet, selectsWholePage } from "./selectionSet";
 import { useCullWindow } from "./useCullWindow";
 import {
   clickedSet,
@@ -81,8 +81,10 @@ type Gesture =
   | {
       kind: "move";
       start: Point;
-      origin: Shape[];
-      snap: MoveSnapPlan;
+      /** The page and the selection at the press, from which the first pointer move finds what moves. */
+      pressed: { page: Page; selection: readonly string[] };
+      /** What moves and how it snaps: made at the first pointer move, so that a click does none of it. */
+      moving: { origin: Shape[]; snap: MoveSnapPlan } | null;
       committed: boolean;
       lastX: number;
       lastY: number;
@@ -176,7 +178,8 @@ export function Canvas(props: CanvasProps): JSX.Element {
   };
 
   /** Commits one step of a move (shifted by `offset`) or resize: the first step records an undo
-   *  step and draws the moving objects apart from the page; later steps only shift or redraw those. */
+   *  step and makes the plan that draws the moving objects apart from the page; later steps only
+   *  shift or redraw those. */
   const commitDragStep = (
     g: { committed: boolean; drag: DragLayers | null },
     page: Page,
@@ -187,7 +190,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
     const offset = "offset" in step ? step.offset : null;
     const record = !g.committed;
     g.committed = true;
-    if (record && g.drag && g.drag.plan.base.page !== page) g.drag = dragLayersFor(page, origin, offset ? "move" : "resize");
+    if (record && (g.drag === null || g.drag.plan.base.page !== page)) g.drag = dragLayersFor(page, origin, offset ? "move" : "resize");
     const drag = g.drag;
     let widened = false;
     if (drag) {
@@ -290,7 +293,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
     const handle = handleAt(singleSelectedShape(p.page, p.selection, shapes), pt, view.current.zoom);
     if (handle) {
       const origin = shapes.get(p.selection[0])!;
-      gesture.current = { kind: "resize", handle, start: pt, origin, committed: false, drag: dragLayersFor(p.page, [origin], "resize") };
+      gesture.current = { kind: "resize", handle, start: pt, origin, committed: false, drag: null };
       return;
     }
     const s = shapeAt(p.page, pt);
@@ -298,17 +301,16 @@ export function Canvas(props: CanvasProps): JSX.Element {
       const clicked = clickedSet(p.page, s);
       const sel = e.shiftKey ? toggleIds(p.selection, clicked) : clicked;
       p.onSelect(sel);
-      const { moving, others } = movingSets(p.page, sel);
-      // The drawing plan and the other shapes' guide lines are made at the press, so that a move has only the drawing to do.
+      // What moves, the other shapes' guide lines and the drawing plan wait for the first pointer move: a click needs none of them.
       gesture.current = {
         kind: "move",
         start: pt,
-        origin: moving,
-        snap: planSnapMove(moving, others),
+        pressed: { page: p.page, selection: sel },
+        moving: null,
         committed: false,
         lastX: NaN,
         lastY: NaN,
-        drag: dragLayersFor(p.page, moving, "move"),
+        drag: null,
         shift: null,
       };
       return;
@@ -359,14 +361,19 @@ export function Canvas(props: CanvasProps): JSX.Element {
       case "move": {
         const pt = pagePoint(e.clientX, e.clientY);
         const page = p.page;
-        const snap = snapPlannedMove(g.snap, pt.x - g.start.x, pt.y - g.start.y, page.grid.size, page.grid.snap, page.guides);
+        if (g.moving === null) {
+          const { moving, others } = movingSets(g.pressed.page, g.pressed.selection);
+          g.moving = { origin: moving, snap: planSnapMove(moving, others) };
+        }
+        const { origin } = g.moving;
+        const snap = snapPlannedMove(g.moving.snap, pt.x - g.start.x, pt.y - g.start.y, page.grid.size, page.grid.snap, page.guides);
         setGuides((old) => (sameGuides(old, snap.guides) ? old : snap.guides));
         if (g.committed && snap.x === g.lastX && snap.y === g.lastY) return;
         g.lastX = snap.x;
         g.lastY = snap.y;
         // Where the moving shapes sit is found at the first move; later moves only put them there.
-        g.shift ??= planShapeShift(page, g.origin);
-        commitDragStep(g, page, g.origin, shiftedPage(g.shift, page, snap.x, snap.y), { offset: { x: snap.x, y: snap.y } });
+        g.shift ??= planShapeShift(page, origin);
+        commitDragStep(g, page, origin, shiftedPage(g.shift, page, snap.x, snap.y), { offset: { x: snap.x, y: snap.y } });
         return;
       }
       case "resize": {
@@ -485,7 +492,8 @@ export function Canvas(props: CanvasProps): JSX.Element {
   );
   const plan = drag?.plan ?? null;
   const segments = useMemo(() => pageSegments(drawn, shown, plan, movingShown), [drawn, shown, plan, movingShown]);
-  const selected = selectionSet(selection);
+  // A selection of everything on the drawn page is drawn without a lookup by id.
+  const selected = selectsWholePage(selection, drawn.page) ? null : selectionSet(selection);
   const marked = useMemo(() => selectedNear(drawn, shown, selected, plan, movingShown), [drawn, shown, selected, plan, movingShown]);
   // A move draws the handles as at the press, in a layer it shifts; a resize redraws them on the resized shape.
   const handleShape = drag ? (selection.length === 1 ? (drag.handleShape(selection[0]) ?? null) : null) : singleSelectedShape(page, selection, drawn.shapes);

@@ -106,7 +106,8 @@ export interface LiveConnectorsProps {
   drag: DragLayers;
   /** The part of the page near the view. */
   near: Box;
-  selection: ReadonlySet<string>;
+  /** The selected ids; none when every object of the page the gesture started on is selected. */
+  selection: ReadonlySet<string> | null;
 }
 
 /**
@@ -131,7 +132,7 @@ export function LiveConnectors({ drag, near, selection }: LiveConnectorsProps): 
     const e = connectorExtent(c, from, to);
     if (e[0] > x1 || e[2] < near.x || e[1] > y1 || e[3] < near.y) continue;
     anchor ??= { x: e[0], y: e[1] };
-    out.push(<ConnectorView key={base.keys[i]} connector={c} from={from} to={to} selected={selection.has(c.id)} />);
+    out.push(<ConnectorView key={base.keys[i]} connector={c} from={from} to={to} selected={selection === null || selection.has(c.id)} />);
   }
   return (
     <PageLayer anchor={anchor ?? ORIGIN} className="page-layer page-connectors page-live">

@@ -7,7 +7,7 @@ import { contentBounds, snapPoint } from "../model/geometry";
 import type { Point } from "../model/geometry";
 import { clampZoom, ZOOM_MAX, ZOOM_MIN } from "./surface";
 import type { HandleName } from "./surface";
-import { selectionSet } from "./selectionSet";
+import { selectionSet, selectsWholePage, wholePageSelection } from "./selectionSet";
 
 export type AlignMode = "left" | "center" | "right" | "top" | "middle" | "bottom";
 export type DistributeAxis = "horizontal" | "vertical";
@@ -104,12 +104,26 @@ export interface SelectedPlaces {
 
 export function selectedPlaces(page: Page, selection: readonly string[]): SelectedPlaces {
   if (selection.length === 0) return { page, objects: [], places: new Int32Array(0) };
+  if (selectsWholePage(selection, page)) return wholePagePlaces(page);
   const sel = selectionSet(selection);
   const objects: DiagramObject[] = [];
   const places: number[] = [];
   page.layers.forEach((layer, li) => {
     layer.objects.forEach((o, j) => {
       if (!sel.has(o.id)) return;
+      objects.push(o);
+      places.push(li, j);
+    });
+  });
+  return { page, objects, places: Int32Array.from(places) };
+}
+
+/** Every object of the page with its place. */
+function wholePagePlaces(page: Page): SelectedPlaces {
+  const objects: DiagramObject[] = [];
+  const places: number[] = [];
+  page.layers.forEach((layer, li) => {
+    layer.objects.forEach((o, j) => {
       objects.push(o);
       places.push(li, j);
     });
@@ -255,7 +269,7 @@ export function layoutScope(page: Page, selection: readonly string[]): { shapes:
 }
 
 export function selectAllIds(page: Page): string[] {
-  return allObjects(page).map((o) => o.id);
+  return wholePageSelection(page);
 }
 
 export function zoomInValue(zoom: number): number {

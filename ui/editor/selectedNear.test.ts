@@ -30,4 +30,14 @@ describe("the selection marked near the view", () => {
     const selected = new Set(["c0", "c1", "c2", "s0", "s1"]);
     expect(ids(selectedNear(drawn, shown, selected, p, p ? movingShown : null))).toEqual(want);
   });
+
+  it.each([
+    ["without a gesture", null, { shapes: ["s0", "s1", "s2"], connectors: ["c0", "c1", "c2"], movingShapes: [], movingConnectors: [] }],
+    ["during a gesture", plan, { shapes: ["s0"], connectors: ["c0"], movingShapes: ["s1", "s2"], movingConnectors: ["c2"] }],
+  ] as const)("with the whole page selected, %s, marks what a set of every id marks", (_, p, want) => {
+    const everyId = new Set(objects.map((o) => o.id));
+    const movingShown = p ? all : null;
+    expect(ids(selectedNear(drawn, all, null, p, movingShown))).toEqual(want);
+    expect(ids(selectedNear(drawn, all, everyId, p, movingShown))).toEqual(want);
+  });
 });

@@ -14,18 +14,25 @@ export interface SelectedNear {
 }
 
 /**
- * The selected objects near the view, still and moving apart. Connectors
+ * The selected objects near the view, still and moving apart; `selected`
+ * none means that every object of the drawn page is selected. Connectors
  * that a gesture routes afresh are left out: their own layer draws them in
  * the selection colour.
  */
-export function selectedNear(drawn: DrawnPage, shown: Int32Array, selected: ReadonlySet<string>, plan: DragPlan | null, movingShown: Int32Array | null): SelectedNear {
+export function selectedNear(
+  drawn: DrawnPage,
+  shown: Int32Array,
+  selected: ReadonlySet<string> | null,
+  plan: DragPlan | null,
+  movingShown: Int32Array | null,
+): SelectedNear {
   const out: SelectedNear = { shapes: [], connectors: [], movingShapes: [], movingConnectors: [] };
-  if (selected.size === 0) return out;
+  if (selected !== null && selected.size === 0) return out;
   const roles = plan?.roles;
   for (const i of shown) {
     if (roles && roles[i] !== STILL) continue;
     const o = drawn.objects[i];
-    if (!selected.has(o.id)) continue;
+    if (selected !== null && !selected.has(o.id)) continue;
     if (o.type === "shape") out.shapes.push(o);
     else out.connectors.push(o);
   }
@@ -33,7 +40,7 @@ export function selectedNear(drawn: DrawnPage, shown: Int32Array, selected: Read
     for (const i of movingShown) {
       if (roles[i] !== MOVING) continue;
       const o = drawn.objects[i];
-      if (!selected.has(o.id)) continue;
+      if (selected !== null && !selected.has(o.id)) continue;
       if (o.type === "shape") out.movingShapes.push(o);
       else out.movingConnectors.push(o);
     }

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { DiagramObject, Layer, Page, Shape } from "../model/document";
 import { createConnector, createLayer, createPage, createShape, removeObjects, replaceObjects } from "../model/document";
-import { selectedObjectsOf, selectedPlaces, selectedPlacesAfter } from "./commands";
+import { selectAllIds, selectedObjectsOf, selectedPlaces, selectedPlacesAfter } from "./commands";
+import { selectsWholePage } from "./selectionSet";
 
 const shape = (id: string, x: number): Shape => ({ ...createShape("rect", x, 0, 80, 40), id });
 function pageWith(...layers: Array<Partial<Layer> & { objects: DiagramObject[] }>): Page {
@@ -29,5 +30,28 @@ describe("the selected objects after a commit", () => {
     const after = selectedPlacesAfter(before, next, selection);
     expect(after.objects).toEqual(selectedObjectsOf(next, selection));
     expect(after.objects.every((o, k) => o === selectedObjectsOf(next, selection)[k])).toBe(true);
+  });
+});
+
+describe("a selection of the whole page", () => {
+  // Repeated ids on purpose: a lookup by id takes every object that carries a selected id.
+  it.each<[string, Page]>([
+    ["with hidden layers and a repeated id", base],
+    ["of an empty page", pageWith({ objects: [] })],
+  ])("%s selects what a lookup by id selects, at the same places", (_, page) => {
+    const all = selectAllIds(page);
+    expect(selectsWholePage(all, page)).toBe(true);
+    const fast = selectedPlaces(page, all);
+    const slow = selectedPlaces(page, [...all]);
+    expect(fast.objects).toEqual(slow.objects);
+    expect([...fast.places]).toEqual([...slow.places]);
+  });
+
+  it("is known only for the page it was made on, and only for that list", () => {
+    const all = selectAllIds(base);
+    const next = replaceObjects(base, [{ ...objectOf(base, "b"), x: 7 }]);
+    expect(selectsWholePage(all, next)).toBe(false);
+    expect(selectsWholePage([...all], base)).toBe(false);
+    expect(selectedObjectsOf(next, all).map((o) => o.id)).toEqual(["a", "b", "ab", "c", "a"]);
   });
 });
