@@ -120,15 +120,17 @@ export function selectedPlaces(page: Page, selection: readonly string[]): Select
 
 /** Every object of the page with its place. */
 function wholePagePlaces(page: Page): SelectedPlaces {
-  const objects: DiagramObject[] = [];
-  const places: number[] = [];
-  page.layers.forEach((layer, li) => {
-    layer.objects.forEach((o, j) => {
-      objects.push(o);
-      places.push(li, j);
-    });
-  });
-  return { page, objects, places: Int32Array.from(places) };
+  const objects = allObjects(page);
+  const places = new Int32Array(2 * objects.length);
+  let k = 0;
+  for (let li = 0; li < page.layers.length; li++) {
+    const n = page.layers[li].objects.length;
+    for (let j = 0; j < n; j++, k += 2) {
+      places[k] = li;
+      places[k + 1] = j;
+    }
+  }
+  return { page, objects, places };
 }
 
 /**
