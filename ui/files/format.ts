@@ -7,7 +7,7 @@
 // only a text that is not JSON, a value that is not an object, another `format` or
 // an archive without "document.json" is refused.
 
-import { unzipSync, zipSync, type Unzipped } from "fflate";
+import type { Unzipped } from "fflate";
 import {
   APP_VERSION,
   CONNECTOR_KINDS,
@@ -69,11 +69,22 @@ export function documentJsonText(doc: DiagramDocument): string {
   return JSON.stringify(doc, null, 2);
 }
 
+type ZipLibrary = typeof import("fflate");
+
+/**
+ * The ZIP library, loaded the first time a document is read or written: it builds
+ * its tables when loaded, which the page's start would otherwise pay for.
+ */
+function loadZip(): Promise<ZipLibrary> {
+  return import("fflate");
+}
+
 /** The bytes of a ".tqorvane" file holding the document. The document is not changed. */
 export async function saveDocumentBytes(doc: DiagramDocument): Promise<Uint8Array> {
   const encoder = new TextEncoder();
   const json = encoder.encode(documentJsonText(stampDocument(doc)));
   const mtime = zipTime(new Date());
+  const { zipSync } = await loadZip();
   // Insertion order is entry order. No level given: the compressor's default.
   return zipSync({
     [DOCUMENT_ENTRY]: [json, { mtime }],
@@ -106,7 +117,7 @@ export async function loadDocumentBytes(bytes: Uint8Array | readonly number[]): 
   const data = bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes);
   let text: string;
   if (looksLikeZip(data)) {
-    const entry = readDocumentEntry(data);
+    const entry = readDocumentEntry(data, await loadZip());
     // A byte-order mark inside the archive is kept (and then fails to parse).
     text = new TextDecoder("utf-8", { ignoreBOM: true }).decode(entry);
   } else {
@@ -122,7 +133,7 @@ function isZipReaderError(error: unknown): boolean {
 }
 
 /** The bytes of the entry "document.json"; refuses an archive without one. */
-function readDocumentEntry(data: Uint8Array): Uint8Array {
+function readDocumentEntry(data: Uint8Array, { unzipSync }: ZipLibrary): Uint8Array {
   let files: Unzipped;
   let tooLarge = false;
   try {
