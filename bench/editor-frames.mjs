@@ -21,7 +21,7 @@
 //
 // Usage: npx vite build (and, for the window, the native build), then
 //   node bench/editor-frames.mjs [--target chromium|window|window-compositing|all[,...]]
-//                                [--shapes 5000[,10000]] [--moves 40]
+//                                [--shapes 5000[,10000]] [--moves 40] [--presses 8]
 //                                [--figures single,rubber,zoom,pan,selectAll,whole] [--phases]
 // e.g. node bench/editor-frames.mjs --target window --shapes 5000,10000
 // --figures measures only the named figures (load and memory always); --phases
@@ -54,7 +54,8 @@ const SIZES = arg("--shapes", "5000").split(",").map(Number);
 const MOVES = Number(arg("--moves", "40"));
 const REFERENCE = 50;
 const VIEWPORT = { width: 1600, height: 1000 };
-const PRESSES = 8; // Ctrl+A and the press after it, repeated
+/** Ctrl+A and the press after it, repeated: with 8, the p95 is the slowest of them. */
+const PRESSES = Number(arg("--presses", "8"));
 const ZOOM_STEPS = 17; // 1.08^17 ≈ 3.7: from 100 % nearly to the smallest zoom and back
 const PAN_STEPS = 15;
 const FIGURES = arg("--figures", "single,rubber,zoom,pan,selectAll,whole").split(",");
