@@ -83,7 +83,7 @@ type Gesture =
       start: Point;
       /** The page and the selection at the press, from which the first pointer move finds what moves. */
       pressed: { page: Page; selection: readonly string[] };
-      /** What moves and how it snaps: made at the first pointer move, so that a click does none of it. */
+      /** What moves and how it snaps: made after the press's frame or at the first pointer move, whichever comes first. */
       moving: { origin: Shape[]; snap: MoveSnapPlan } | null;
       committed: boolean;
       lastX: number;
@@ -92,6 +92,8 @@ type Gesture =
       shift: ShapeShift | null;
     }
   | { kind: "resize"; handle: HandleName; start: Point; origin: Shape; committed: boolean; drag: DragLayers | null };
+
+type MoveGesture = Extract<Gesture, { kind: "move" }>;
 
 /** Two presses closer than this in time and space make a double click. */
 const DOUBLE_PRESS_MS = 500;
@@ -178,8 +180,8 @@ export function Canvas(props: CanvasProps): JSX.Element {
   };
 
   /** Commits one step of a move (shifted by `offset`) or resize: the first step records an undo
-   *  step and makes the plan that draws the moving objects apart from the page; later steps only
-   *  shift or redraw those. */
+   *  step and draws the moving objects apart from the page (making that plan when there is none yet
+   *  for this page); later steps only shift or redraw those. */
   const commitDragStep = (
     g: { committed: boolean; drag: DragLayers | null },
     page: Page,
@@ -215,6 +217,15 @@ export function Canvas(props: CanvasProps): JSX.Element {
         if (widened) setMovingWindow(drag.window);
       }
     });
+  };
+
+  /** What a move carries, how it snaps and how it is drawn, made once per gesture from the page and selection of its press. */
+  const prepareMove = (g: MoveGesture): { origin: Shape[]; snap: MoveSnapPlan } => {
+    if (g.moving !== null) return g.moving;
+    const { moving, others } = movingSets(g.pressed.page, g.pressed.selection);
+    g.moving = { origin: moving, snap: planSnapMove(moving, others) };
+    g.drag ??= dragLayersFor(g.pressed.page, moving, "move");
+    return g.moving;
   };
 
   const endGesture = () => {
@@ -301,8 +312,10 @@ export function Canvas(props: CanvasProps): JSX.Element {
       const clicked = clickedSet(p.page, s);
       const sel = e.shiftKey ? toggleIds(p.selection, clicked) : clicked;
       p.onSelect(sel);
-      // What moves, the other shapes' guide lines and the drawing plan wait for the first pointer move: a click needs none of them.
-      gesture.current = {
+      // What moves, the other shapes' guide lines and the drawing plan are made once the press is
+      // painted, while the pointer is still down (or at the first pointer move if that comes sooner):
+      // the press shows its selection without waiting for them, and a click that is over by then makes none.
+      const g: MoveGesture = {
         kind: "move",
         start: pt,
         pressed: { page: p.page, selection: sel },
@@ -313,6 +326,12 @@ export function Canvas(props: CanvasProps): JSX.Element {
         drag: null,
         shift: null,
       };
+      gesture.current = g;
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          if (gesture.current === g) prepareMove(g);
+        }, 0),
+      );
       return;
     }
     const c = connectorAt(p.page, pt, view.current.zoom, shapes);
@@ -361,12 +380,8 @@ export function Canvas(props: CanvasProps): JSX.Element {
       case "move": {
         const pt = pagePoint(e.clientX, e.clientY);
         const page = p.page;
-        if (g.moving === null) {
-          const { moving, others } = movingSets(g.pressed.page, g.pressed.selection);
-          g.moving = { origin: moving, snap: planSnapMove(moving, others) };
-        }
-        const { origin } = g.moving;
-        const snap = snapPlannedMove(g.moving.snap, pt.x - g.start.x, pt.y - g.start.y, page.grid.size, page.grid.snap, page.guides);
+        const { origin, snap: snapPlan } = prepareMove(g);
+        const snap = snapPlannedMove(snapPlan, pt.x - g.start.x, pt.y - g.start.y, page.grid.size, page.grid.snap, page.guides);
         setGuides((old) => (sameGuides(old, snap.guides) ? old : snap.guides));
         if (g.committed && snap.x === g.lastX && snap.y === g.lastY) return;
         g.lastX = snap.x;
