@@ -44,13 +44,18 @@ if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
 const pageDir = join(root, "build/bench-ui");
 rmSync(pageDir, { recursive: true, force: true });
 cpSync(join(root, "build/ui"), pageDir, { recursive: true });
-// The beacon also carries the page's own clock: when its navigation began (time origin, wall clock)
-// and, relative to that, when the document arrived, the scripts ran and the load event fired. These
-// split the total into "process and view start" and "page load" for both subjects.
-const beacon = `<script>addEventListener("load",()=>requestAnimationFrame(()=>requestAnimationFrame(()=>{` +
+// The beacon goes two animation frames after the frame's first content is in the document (the
+// page mounts it after the load event, and in the desktop host only once the shell has answered
+// its first call), i.e. once the first frame with content has been painted. It also carries the
+// page's own clock: when its navigation began (time origin, wall clock) and, relative to that, when
+// the document arrived, the scripts ran and the load event fired. These split the total into
+// "process and view start" and "page load" for both subjects.
+const beacon = `<script>addEventListener("load",()=>{const mounted=()=>document.getElementById("root")?.firstElementChild;` +
+  `const painted=()=>requestAnimationFrame(()=>requestAnimationFrame(()=>{` +
   `const n=performance.getEntriesByType("navigation")[0]||{};` +
   `navigator.sendBeacon("http://127.0.0.1:${BEACON_PORT}/painted",JSON.stringify({origin:performance.timeOrigin,` +
-  `response:n.responseEnd||0,dom:n.domContentLoadedEventEnd||0,load:n.loadEventEnd||0,paint:performance.now()}))})));</script>`;
+  `response:n.responseEnd||0,dom:n.domContentLoadedEventEnd||0,load:n.loadEventEnd||0,paint:performance.now()}))}));` +
+  `const wait=()=>mounted()?painted():requestAnimationFrame(wait);wait();});</script>`;
 const indexPath = join(pageDir, "index.html");
 writeFileSync(indexPath, readFileSync(indexPath, "utf8").replace("</head>", `${beacon}</head>`));
 const nativeDir = join(root, "build/bench-native");

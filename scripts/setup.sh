@@ -7,12 +7,14 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   cmake g++ ninja-build pkg-config make libwebkit2gtk-4.1-dev nlohmann-json3-dev libsecret-1-dev
-  libcurl4-openssl-dev libsodium-dev libarchive-dev libbrotli-dev libgtest-dev libgmock-dev
+  libcurl4-openssl-dev libsodium-dev libarchive-dev libbrotli-dev libfontconfig-dev libgtest-dev libgmock-dev
   # run and test: a virtual display, a session bus with a keyring, the WebDriver for the window,
-  # key presses, screenshots, the browser for the plain web page, zip checks, XML and PDF checks;
+  # key presses, screenshots, the browser for the plain web page, zip checks, XML and PDF checks,
+  # fonts and fontconfig's own tools for the interface font's checks;
   # for the updater's tests a loopback HTTPS server with its own test authority and the minisign tool
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver xdotool imagemagick
-  chromium unzip ca-certificates libxml2-utils poppler-utils qpdf python3 openssl minisign
+  chromium unzip ca-certificates libxml2-utils poppler-utils qpdf python3 openssl minisign fonts-dejavu-core
+  fontconfig
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 

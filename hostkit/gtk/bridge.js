@@ -6,6 +6,12 @@
   var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.hostkit;
   if (!channel) return;
 
+  // The shell sets up its side of the channel when the first message of a page
+  // arrives, some 25 ms of its main thread. An empty greeting, sent as the page
+  // starts, has that done while the page's own scripts still load, so that the
+  // page's first call is not held up by it.
+  channel.postMessage("").catch(function () {});
+
   var listeners = new Map(); // event name -> Map(id -> handler)
   var nextId = 1;
 

@@ -138,6 +138,8 @@ void AppImpl::handle_message(WindowRec* rec, JSCValue* message, WebKitScriptMess
     text = raw;
     g_free(raw);
   }
+  // The bridge's greeting as a page starts (bridge.js): nothing to do but answer.
+  if (text.empty()) return pending->send(true, "null");
   auto read = read_bridge_message(std::move(text), [this](const std::string& name) { return knows(name); });
   if (auto* refusal = std::get_if<BridgeRefusal>(&read)) return pending->send(false, refusal->text);
   BridgeMessage& msg = std::get<BridgeMessage>(read);

@@ -29,6 +29,25 @@ std::optional<std::string> CommandArgs::text(const char* key) {
   return v->get<std::string>();
 }
 
+std::optional<std::vector<std::string>> CommandArgs::texts(const char* key) {
+  const auto* v = lookup(key);
+  if (!v) return std::nullopt;
+  if (!v->is_array()) {
+    fail(key, "invalid type: " + describe_json_value(*v) + ", expected a sequence");
+    return std::nullopt;
+  }
+  std::vector<std::string> out;
+  out.reserve(v->size());
+  for (const auto& e : *v) {
+    if (!e.is_string()) {
+      fail(key, "invalid type: " + describe_json_value(e) + ", expected a string");
+      return std::nullopt;
+    }
+    out.push_back(e.get<std::string>());
+  }
+  return out;
+}
+
 std::optional<bool> CommandArgs::boolean(const char* key) {
   const auto* v = lookup(key);
   if (!v) return std::nullopt;

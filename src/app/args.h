@@ -22,6 +22,7 @@ class CommandArgs {
   // Each answers the value, or nothing after recording the argument error.
   std::optional<std::string> text(const char* key);
   std::optional<bool> boolean(const char* key);
+  std::optional<std::vector<std::string>> texts(const char* key);
   std::optional<std::vector<std::uint8_t>> bytes(const char* key);
   // Like bytes, shared.
   std::shared_ptr<const std::vector<std::uint8_t>> byte_buffer(const char* key);

@@ -6,6 +6,7 @@
 #include "account_secrets.h"
 #include "args.h"
 #include "device_name.h"
+#include "font_stack.h"
 #include "files/file_commands.h"
 
 namespace tq {
@@ -102,7 +103,7 @@ const std::set<std::string>& command_names() {
       "read_file_bytes",   "write_file_bytes",  "file_stat",          "read_file_if_exists",   "remove_file_quiet",
       "app_data_file",     "get_recent_files",  "add_recent_file",    "tq_apps_default_roots", "set_document_dirty",
       "permit_exit",       "allow_app_exit",    "tq_account_listen",  "tq_account_device_name", "tq_account_get_secret",
-      "tq_account_set_secret", "tq_account_delete_secret"};
+      "tq_account_set_secret", "tq_account_delete_secret", "distinct_font_families"};
   return names;
 }
 void set_event_emitter(EventEmitter emit) { g_emit = std::move(emit); }
@@ -111,8 +112,16 @@ std::optional<hostkit::InvokeAnswer> handle_invoke(const hostkit::InvokeRequest&
   const std::string& name = request.name;
   CommandArgs args(request);
 
-  // The file commands wait on the file system: they run on a worker thread.
   using hostkit::InvokeAnswer;
+  if (name == "distinct_font_families") {
+    auto families = args.texts("families");
+    if (!families) return arg_error(args);
+    return InvokeAnswer::in_background([stack = std::move(*families)] {
+      return json_answer(files::json(distinct_font_families(stack)));
+    });
+  }
+
+  // The file commands wait on the file system: they run on a worker thread.
   if (name == "read_file_bytes") {
     auto path = args.text("path");
     if (!path) return arg_error(args);

@@ -97,6 +97,22 @@ case_storage = kept_over_restart("storage.js", "local storage")
 case_appearance = kept_over_restart("appearance.js", "the appearance and palette")
 
 
+def case_interface_font(c):
+    """The interface font narrowed to the families that draw with a face of their own
+    here, as fontconfig's own tool sees them, and drawing as the whole stack does."""
+    stack = ["Avenir Next", "Segoe UI", "Helvetica Neue", "sans-serif"]
+
+    def face(family):
+        return subprocess.run(["fc-match", "-f", "%{file}#%{index}", family], capture_output=True, text=True,
+                              check=True).stdout
+
+    generic = face(stack[-1])
+    expected = [f for f in stack[:-1] if face(f) != generic] + stack[-1:]
+    full = ", ".join(f'"{f}"' for f in stack[:-1]) + ", " + stack[-1]
+    status, lines = c.run(c.compose("interface_font.js", (), {"EXPECTED": expected, "FULL": full}))
+    expect_ok(status, lines)
+
+
 def case_second_launch(c):
     # Two documents in one hand-over, one with a blank that travels
     # percent-encoded in the file URL.

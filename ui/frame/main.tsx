@@ -1,10 +1,17 @@
 // The page's boot: marks the root element as this application's and applies
-// the platform, the stored appearance and the stored palette, then mounts the frame.
+// the platform, the stored appearance and the stored palette, waits (in the
+// desktop host) for the interface font to be fitted to the machine, since the
+// first layout is what pays for the families it lacks, then mounts the frame.
+import { interfaceFontFitted } from "./interfaceFontAsk";
 import { createRoot } from "react-dom/client";
 import { EditorApp } from "./EditorApp";
 import { bootPage } from "./appearance/bootPage";
 import "../assets/orvane.css";
 import "../assets/print.css";
 
+/** How long the first render waits for the shell's answer on the interface font. */
+const FONT_ANSWER_WAIT_MS = 250;
+
 bootPage();
+await interfaceFontFitted(FONT_ANSWER_WAIT_MS);
 createRoot(document.getElementById("root")!).render(<EditorApp />);

@@ -101,6 +101,11 @@ export async function readFileIfExists(path: string): Promise<Uint8Array | null>
   return answer === null ? null : toBytes(answer);
 }
 
+/** The families of a font stack that draw with a face of their own on this machine, the last one kept. */
+export function distinctFontFamilies(families: string[]): Promise<string[]> {
+  return invoke<string[]>("distinct_font_families", { families });
+}
+
 export function getRecentFiles(): Promise<RecentFile[]> {
   return invoke<RecentFile[]>("get_recent_files");
 }
