@@ -6,8 +6,8 @@
 //   node bench/startup.mjs [runs]        (needs a display: run under `xvfb-run -a`)
 //
 // The page is instrumented the same way for both: a copy of build/ui whose index.html sends a
-// beacon to this script's loopback server two animation frames after the load event, i.e. once the
-// first frame with content has been painted. The application is rebuilt against that copy in
+// beacon to this script's loopback server two animation frames after the frame's first content is
+// in the document, i.e. once the first frame with content has been painted. The application is rebuilt against that copy in
 // build/bench-native, so the product build is untouched.
 import { spawn, spawnSync, execFileSync } from "node:child_process";
 import { createServer } from "node:http";

@@ -19,6 +19,15 @@ const nlohmann::json* CommandArgs::lookup(const char* key) {
   return &request_.args[key];
 }
 
+const nlohmann::json* CommandArgs::sequence(const char* key) {
+  const auto* v = lookup(key);
+  if (v && !v->is_array()) {
+    fail(key, "invalid type: " + describe_json_value(*v) + ", expected a sequence");
+    return nullptr;
+  }
+  return v;
+}
+
 std::optional<std::string> CommandArgs::text(const char* key) {
   const auto* v = lookup(key);
   if (!v) return std::nullopt;
@@ -30,12 +39,8 @@ std::optional<std::string> CommandArgs::text(const char* key) {
 }
 
 std::optional<std::vector<std::string>> CommandArgs::texts(const char* key) {
-  const auto* v = lookup(key);
+  const auto* v = sequence(key);
   if (!v) return std::nullopt;
-  if (!v->is_array()) {
-    fail(key, "invalid type: " + describe_json_value(*v) + ", expected a sequence");
-    return std::nullopt;
-  }
   std::vector<std::string> out;
   out.reserve(v->size());
   for (const auto& e : *v) {
@@ -70,12 +75,8 @@ std::shared_ptr<const std::vector<std::uint8_t>> CommandArgs::byte_buffer(const 
 }
 
 std::optional<std::vector<std::uint8_t>> CommandArgs::bytes(const char* key) {
-  const auto* v = lookup(key);
+  const auto* v = sequence(key);
   if (!v) return std::nullopt;
-  if (!v->is_array()) {
-    fail(key, "invalid type: " + describe_json_value(*v) + ", expected a sequence");
-    return std::nullopt;
-  }
   std::vector<std::uint8_t> out;
   out.reserve(v->size());
   for (const auto& e : *v) {

@@ -35,6 +35,8 @@ class CommandArgs {
 
  private:
   const nlohmann::json* lookup(const char* key);
+  // The value under the key when it is an array; else nothing, after recording the error.
+  const nlohmann::json* sequence(const char* key);
   void fail(const char* key, const std::string& reason);
   const hostkit::InvokeRequest& request_;
   std::string error_;
