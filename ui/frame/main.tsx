@@ -13,5 +13,10 @@ import "../assets/print.css";
 const FONT_ANSWER_WAIT_MS = 250;
 
 bootPage();
-await interfaceFontFitted(FONT_ANSWER_WAIT_MS);
-createRoot(document.getElementById("root")!).render(<EditorApp />);
+// A promise chain rather than a top-level await: a module that awaits at its
+// top level keeps the bundler from folding the shared framework code into this
+// script, and the web view then fetches those pieces only once this script is
+// parsed (its memory cache is off, so the preloaded copies are not reused).
+void interfaceFontFitted(FONT_ANSWER_WAIT_MS).then(() => {
+  createRoot(document.getElementById("root")!).render(<EditorApp />);
+});
