@@ -42,13 +42,9 @@ struct UpdaterState {
   std::string executable = running_executable();
   std::mutex mutex;
   long next_id = 1;
-  std::map<long, up::Release> releases;   // answered by check, by id
-  std::map<long, std::string> downloads;  // verified packages waiting for install, by id
+  std::map<long, up::Release> releases;         // answered by check, by id
+  std::map<long, up::DownloadFile> downloads;  // verified packages waiting for install, by id
   std::atomic<bool> busy{false};
-
-  ~UpdaterState() {
-    for (const auto& [id, path] : downloads) ::unlink(path.c_str());
-  }
 };
 
 up::UpdaterSettings settings_for(const Call& call, const UpdaterState& state) {
@@ -165,6 +161,9 @@ namespace plugins {
 Plugin updater() {
   auto state = std::make_shared<UpdaterState>();
   Plugin p{"updater", {}};
+  // Downloads that a killed or crashed run left in the temporary folder go
+  // at start, off the main thread: removing a large file takes a moment.
+  std::thread(up::remove_stale_downloads).detach();
 
   p.ops.emplace_back("plugin:updater|check", [state](Call call) {
     up::UpdaterSettings settings = settings_for(call, *state);
@@ -217,12 +216,11 @@ Plugin updater() {
     up::UpdaterSettings settings = settings_for(call, *state);
     auto sender = std::make_shared<ProgressSender>(call->app(), progress_arg(call));
     run_exclusive(state, call, [state, id, settings, release, sender] {
-      std::string path;
-      std::string error = up::download_update(settings, *release, sender->observer(), &path);
+      up::DownloadFile package;
+      std::string error = up::download_update(settings, *release, sender->observer(), &package);
       if (!error.empty()) return error;
       std::lock_guard lock(state->mutex);
-      if (auto old = state->downloads.find(id); old != state->downloads.end()) ::unlink(old->second.c_str());
-      state->downloads[id] = path;
+      state->downloads[id] = std::move(package);  // replaces (and removes) an earlier download of it
       return std::string();
     });
   });
@@ -236,14 +234,13 @@ Plugin updater() {
       std::lock_guard lock(state->mutex);
       auto it = state->downloads.find(id);
       if (it == state->downloads.end()) return call->reject("The update has not been downloaded yet.");
-      path = it->second;
+      path = it->second.path();
     }
     up::UpdaterSettings settings = settings_for(call, *state);
     run_exclusive(state, call, [state, id, settings, release, path] {
       std::string error = up::install_update(settings, *release, path);
       std::lock_guard lock(state->mutex);
-      ::unlink(path.c_str());
-      state->downloads.erase(id);
+      state->downloads.erase(id);  // removes the file
       return error;
     });
   });

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -81,6 +82,14 @@ Curl make_request(const std::string& url, const HttpSettings& settings, char* er
   return curl;
 }
 
+// "1 GiB", "64 MiB" or a number of bytes.
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t MiB = 1 << 20, GiB = 1 << 30;
+  if (bytes >= GiB && bytes % GiB == 0) return std::to_string(bytes / GiB) + " GiB";
+  if (bytes >= MiB && bytes % MiB == 0) return std::to_string(bytes / MiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 std::string failure(CURLcode code, const char* error_buffer) {
   std::string text = error_buffer && *error_buffer ? error_buffer : curl_easy_strerror(code);
   return text;
@@ -106,9 +115,12 @@ size_t write_text(char* data, size_t size, size_t count, void* user) {
 struct FileSink {
   CURL* curl;
   FILE* file;
+  std::uint64_t limit;
   const DownloadObserver* observer;
+  std::uint64_t written = 0;
   bool started = false;
   bool write_failed = false;
+  bool too_large = false;
 
   void start() {
     if (started) return;
@@ -124,6 +136,11 @@ size_t write_file(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<FileSink*>(user);
   size_t n = size * count;
   sink->start();
+  if (n > sink->limit - sink->written) {
+    sink->too_large = true;
+    return 0;
+  }
+  sink->written += n;
   if (std::fwrite(data, 1, n, sink->file) != n) {
     sink->write_failed = true;
     return 0;
@@ -150,18 +167,23 @@ std::string fetch_text(const std::string& url, const HttpSettings& settings, std
 }
 
 std::string download_file(const std::string& url, const HttpSettings& settings, const std::string& path,
-                          const DownloadObserver& observer) {
+                          std::uint64_t limit, const DownloadObserver& observer) {
   ActiveTransfer active;  // declared first: it ends after the handle is gone
   char error_buffer[CURL_ERROR_SIZE] = {0};
   Curl curl = make_request(url, settings, error_buffer);
   if (!curl) return "the HTTP client could not start";
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return "cannot write the download to " + path;
-  FileSink sink{curl.get(), file, &observer};
+  FileSink sink{curl.get(), file, limit, &observer};
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write_file);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+  // An announced length over the limit fails before the body arrives.
+  if (limit <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
+    curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
   CURLcode rc = curl_easy_perform(curl.get());
   bool closed = std::fclose(file) == 0;
+  if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+    return "the download from " + url + " is over " + size_text(limit) + ", the largest an update may be";
   if (sink.write_failed || (rc == CURLE_OK && !closed)) return "cannot write the download to " + path;
   if (rc == CURLE_PARTIAL_FILE) return "the download ended before the whole update arrived";
   if (rc != CURLE_OK) return failure(rc, error_buffer);

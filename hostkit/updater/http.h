@@ -26,9 +26,11 @@ struct DownloadObserver {
 // or the reason it failed.
 std::string fetch_text(const std::string& url, const HttpSettings& settings, std::size_t limit, std::string* body);
 
-// Downloads into the file at `path` (created or truncated). Answers "" or the
-// reason it failed; a body shorter than its announced length fails.
+// Downloads into the file at `path` (created or truncated), at most `limit`
+// bytes: a body that announces more fails before it arrives, one without an
+// announced length fails once it passes the limit. Answers "" or the reason
+// it failed; a body shorter than its announced length fails.
 std::string download_file(const std::string& url, const HttpSettings& settings, const std::string& path,
-                          const DownloadObserver& observer);
+                          std::uint64_t limit, const DownloadObserver& observer);
 
 }  // namespace hostkit::updater

@@ -1,9 +1,14 @@
 #include "minisign.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -51,6 +56,52 @@ std::string file_text(const std::string& text) {
   if (!bytes) return text;
   std::string decoded(bytes->begin(), bytes->end());
   return starts_with(decoded, "untrusted comment:") ? decoded : text;
+}
+
+struct FileHandle {
+  int fd;
+  ~FileHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The pre-hashed form: the file's BLAKE2b-512 digest, read in pieces.
+std::optional<bool> verify_prehashed(int fd, const Signature& sig, const PublicKey& key) {
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  std::vector<unsigned char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    crypto_generichash_update(&state, buf.data(), static_cast<std::size_t>(n));
+  }
+  unsigned char digest[crypto_generichash_BYTES_MAX];
+  crypto_generichash_final(&state, digest, sizeof digest);
+  return crypto_sign_verify_detached(sig.signature.data(), digest, sizeof digest, key.key.data()) == 0;
+}
+
+// The plain form signs the whole file as one message, which Ed25519 takes in
+// one piece. The file is mapped rather than read: its pages come from the
+// page cache as the hash reaches them, and nothing of it is copied into this
+// process's own memory.
+std::optional<bool> verify_plain(int fd, const Signature& sig, const PublicKey& key) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (st.st_size == 0) {
+    static const unsigned char nothing = 0;
+    return crypto_sign_verify_detached(sig.signature.data(), &nothing, 0, key.key.data()) == 0;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > SIZE_MAX) return std::nullopt;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (map == MAP_FAILED) return std::nullopt;
+  ::madvise(map, size, MADV_SEQUENTIAL);
+  bool ok = crypto_sign_verify_detached(sig.signature.data(), static_cast<const unsigned char*>(map), size,
+                                        key.key.data()) == 0;
+  ::munmap(map, size);
+  return ok;
 }
 
 }  // namespace
@@ -104,33 +155,39 @@ std::optional<Signature> parse_signature(const std::string& text, std::string* e
   return s;
 }
 
-std::string verify_file(const std::string& path, const Signature& sig, const PublicKey& key) {
+std::string verify_trusted_comment(const Signature& sig, const PublicKey& key) {
   if (sodium_init() < 0) return "the cryptography library could not start";
   if (sig.key_id != key.key_id) return "the update is signed with another key than this application's";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "the downloaded update cannot be read";
-  bool ok = false;
-  if (sig.prehashed) {
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-    std::vector<char> buf(1 << 16);
-    while (in.read(buf.data(), buf.size()) || in.gcount() > 0)
-      crypto_generichash_update(&state, reinterpret_cast<unsigned char*>(buf.data()), in.gcount());
-    if (in.bad()) return "the downloaded update cannot be read";
-    unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash_final(&state, digest, sizeof digest);
-    ok = crypto_sign_verify_detached(sig.signature.data(), digest, sizeof digest, key.key.data()) == 0;
-  } else {
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return "the downloaded update cannot be read";
-    ok = crypto_sign_verify_detached(sig.signature.data(), bytes.data(), bytes.size(), key.key.data()) == 0;
-  }
-  if (!ok) return "the update's signature does not match the downloaded file";
   std::vector<unsigned char> global(sig.signature.begin(), sig.signature.end());
   global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
   if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(), key.key.data()) != 0)
     return "the update's signature has a trusted comment that does not verify";
   return "";
+}
+
+std::string verify_file(const std::string& path, const Signature& sig, const PublicKey& key) {
+  if (sodium_init() < 0) return "the cryptography library could not start";
+  if (sig.key_id != key.key_id) return "the update is signed with another key than this application's";
+  FileHandle file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return "the downloaded update cannot be read";
+  std::optional<bool> ok = sig.prehashed ? verify_prehashed(file.fd, sig, key) : verify_plain(file.fd, sig, key);
+  if (!ok) return "the downloaded update cannot be read";
+  if (!*ok) return "the update's signature does not match the downloaded file";
+  return verify_trusted_comment(sig, key);
+}
+
+std::vector<std::string> trusted_comment_values(const Signature& sig, const std::string& name) {
+  std::vector<std::string> values;
+  const std::string prefix = name + ":";
+  const std::string& comment = sig.trusted_comment;
+  std::string::size_type at = 0;
+  while ((at = comment.find_first_not_of(" \t", at)) != std::string::npos) {
+    auto end = comment.find_first_of(" \t", at);
+    std::string field = comment.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (starts_with(field, prefix.c_str())) values.push_back(field.substr(prefix.size()));
+    at = end;
+  }
+  return values;
 }
 
 }  // namespace hostkit::updater

@@ -1,13 +1,16 @@
 // Verification of minisign signatures (Ed25519 through libsodium), in both
 // forms: the plain one over the file's bytes ("Ed") and the pre-hashed one
 // over the file's BLAKE2b-512 digest ("ED"). The signature's key id must be
-// the key's, and the trusted comment's own signature must verify too.
+// the key's, and the trusted comment's own signature must verify too. Neither
+// form holds the file in memory: the pre-hashed one is read in pieces, the
+// plain one is mapped.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hostkit::updater {
 
@@ -33,8 +36,17 @@ std::optional<PublicKey> parse_public_key(const std::string& text, std::string* 
 // the file's text itself.
 std::optional<Signature> parse_signature(const std::string& text, std::string* error);
 
-// Checks the file at `path` against the signature and the key. Answers "" when
-// everything verifies, otherwise why not.
+// Checks that the signature is made with the key and that its trusted comment
+// is the one signed, without the file. Answers "" or why not.
+std::string verify_trusted_comment(const Signature& sig, const PublicKey& key);
+
+// Checks the file at `path` against the signature and the key, the trusted
+// comment included. Answers "" when everything verifies, otherwise why not.
 std::string verify_file(const std::string& path, const Signature& sig, const PublicKey& key);
+
+// The values of the fields "name:value" in the trusted comment, whose fields
+// are separated by blanks or tabs, in their order ("timestamp:1 version:1.2.3"
+// has the value "1.2.3" for "version").
+std::vector<std::string> trusted_comment_values(const Signature& sig, const std::string& name);
 
 }  // namespace hostkit::updater

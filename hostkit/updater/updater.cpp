@@ -1,10 +1,5 @@
 #include "updater.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "install.h"
 #include "minisign.h"
 
@@ -14,24 +9,23 @@ namespace {
 
 constexpr std::size_t kFeedLimit = 1 << 20;
 
-std::string verify(const UpdaterSettings& settings, const Release& release, const std::string& path) {
+// What can be checked before the download: the key, the signature's key and
+// trusted comment, and that the signature names the offered version.
+std::string check_signature(const UpdaterSettings& settings, const Release& release, PublicKey* key, Signature* sig) {
   std::string error;
-  auto key = parse_public_key(settings.pubkey, &error);
-  if (!key) return error;
-  auto sig = parse_signature(release.signature, &error);
-  if (!sig) return error;
-  return verify_file(path, *sig, *key);
-}
-
-std::string temporary_file(std::string* path) {
-  std::error_code ec;
-  std::string folder = std::filesystem::temp_directory_path(ec).string();
-  if (ec) folder = "/tmp";
-  std::string templ = folder + "/hostkit-update-XXXXXX";
-  int fd = ::mkstemp(templ.data());
-  if (fd < 0) return "cannot create a temporary file for the download in " + folder;
-  ::close(fd);
-  *path = templ;
+  auto parsed_key = parse_public_key(settings.pubkey, &error);
+  if (!parsed_key) return error;
+  auto parsed_sig = parse_signature(release.signature, &error);
+  if (!parsed_sig) return error;
+  if (auto e = verify_trusted_comment(*parsed_sig, *parsed_key); !e.empty()) return e;
+  auto versions = trusted_comment_values(*parsed_sig, "version");
+  if (versions.empty())
+    return "the update's signature names no version, so the package cannot be taken for version " + release.version;
+  for (const auto& version : versions)
+    if (version != release.version)
+      return "the update's signature is for version " + version + ", not for the offered version " + release.version;
+  *key = *parsed_key;
+  *sig = *parsed_sig;
   return "";
 }
 
@@ -57,41 +51,42 @@ std::optional<Release> check_for_update(const UpdaterSettings& settings, std::st
   return std::nullopt;
 }
 
+std::string verify_package(const UpdaterSettings& settings, const Release& release, const std::string& package_path) {
+  PublicKey key;
+  Signature sig;
+  if (auto e = check_signature(settings, release, &key, &sig); !e.empty()) return e;
+  return verify_file(package_path, sig, key);
+}
+
 std::string download_update(const UpdaterSettings& settings, const Release& release, const InstallProgress& progress,
-                            std::string* package_path) {
+                            DownloadFile* package) {
   // A user who cannot change the installation is told so before anything is downloaded.
   if (auto e = check_install_folder(settings.executable); !e.empty()) return e;
-  // A key that cannot be read fails now, not after a long download.
-  std::string error;
-  if (!parse_public_key(settings.pubkey, &error)) return error;
-  std::string path;
-  if (auto e = temporary_file(&path); !e.empty()) return e;
+  // A key or a signature that cannot verify fails now, not after a long download.
+  PublicKey key;
+  Signature sig;
+  if (auto e = check_signature(settings, release, &key, &sig); !e.empty()) return e;
+  DownloadFile file;
+  if (auto e = DownloadFile::create(&file); !e.empty()) return e;
   DownloadObserver observer{progress.started, progress.received};
-  std::string e = download_file(release.url, settings.http, path, observer);
-  if (e.empty()) {
-    if (progress.finished) progress.finished();
-    e = verify(settings, release, path);
-  }
-  if (!e.empty()) {
-    ::unlink(path.c_str());
+  if (auto e = download_file(release.url, settings.http, file.path(), settings.max_package_size, observer); !e.empty())
     return e;
-  }
-  *package_path = path;
+  if (progress.finished) progress.finished();
+  if (auto e = verify_file(file.path(), sig, key); !e.empty()) return e;
+  *package = std::move(file);
   return "";
 }
 
 std::string install_update(const UpdaterSettings& settings, const Release& release, const std::string& package_path) {
-  if (auto e = verify(settings, release, package_path); !e.empty()) return e;
+  if (auto e = verify_package(settings, release, package_path); !e.empty()) return e;
   return install_package(package_path, settings.executable);
 }
 
 std::string download_and_install(const UpdaterSettings& settings, const Release& release,
                                  const InstallProgress& progress) {
-  std::string path;
-  if (auto e = download_update(settings, release, progress, &path); !e.empty()) return e;
-  std::string e = install_update(settings, release, path);
-  ::unlink(path.c_str());
-  return e;
+  DownloadFile package;
+  if (auto e = download_update(settings, release, progress, &package); !e.empty()) return e;
+  return install_update(settings, release, package.path());
 }
 
 }  // namespace hostkit::updater

@@ -1,8 +1,12 @@
 // The updater: asks the feed for a newer release, downloads its package,
 // verifies the package's signature with the configured public key and
 // installs it over the running executable. Nothing of a package is unpacked
-// or installed before its signature verifies. Plain C++ without a toolkit;
-// every operation blocks, so callers run it off the main thread.
+// or installed before its signature verifies, and the signature must name the
+// version the feed offers: the trusted comment holds "version:<version>"
+// among its fields (minisign -S -m package.tar.gz -t "version:1.2.3"), so an
+// older signed package cannot be passed off as a newer release. Plain C++
+// without a toolkit; every operation blocks, so callers run it off the main
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "downloads.h"
 #include "feed.h"
 #include "http.h"
 
 namespace hostkit::updater {
+
+// The largest package a download may bring. A package holds the executable
+// with its page compressed, some megabytes; a gibibyte is far above any real
+// one and still bounds what a download can put on the disk.
+constexpr std::uint64_t kMaxPackageSize = std::uint64_t(1) << 30;
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;  // feed URLs, tried in order
@@ -22,6 +32,7 @@ struct UpdaterSettings {
   std::string current_version;
   std::string platform = current_platform();
   std::string executable;  // the installed executable to replace
+  std::uint64_t max_package_size = kMaxPackageSize;
   HttpSettings http;
 };
 
@@ -35,10 +46,15 @@ struct InstallProgress {
 // nothing when there is none. A failure answers nothing and sets `error`.
 std::optional<Release> check_for_update(const UpdaterSettings& settings, std::string* error);
 
-// Downloads the release's package to a temporary file and verifies it.
-// Answers "" and the file's path, or why it failed (the file is then gone).
+// Checks the release's signature, downloads its package to a temporary file
+// (downloads.h) and verifies it. Answers "" and the downloaded file, or why it
+// failed (the file is then gone).
 std::string download_update(const UpdaterSettings& settings, const Release& release, const InstallProgress& progress,
-                            std::string* package_path);
+                            DownloadFile* package);
+
+// Verifies the package at `package_path` against the release's signature and
+// the configured key. Answers "" or why it does not verify.
+std::string verify_package(const UpdaterSettings& settings, const Release& release, const std::string& package_path);
 
 // Verifies the downloaded package once more and installs it.
 std::string install_update(const UpdaterSettings& settings, const Release& release, const std::string& package_path);

@@ -61,10 +61,11 @@ class UpdateSite:
             tar.addfile(info, data)
         return os.path.join(self.www, name)
 
-    def sign(self, path, key):
+    def sign(self, path, key, version=NEW_VERSION):
+        """Base64 text of the package's signature as released: its trusted comment names the version."""
         sig = path + ".minisig"
-        subprocess.run(["minisign", "-S", "-s", key[1], "-m", path, "-x", sig, "-t", "test package"], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        subprocess.run(["minisign", "-S", "-s", key[1], "-m", path, "-x", sig, "-t", f"timestamp:1 version:{version}"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         with open(sig, "rb") as f:
             text = f.read()
         os.remove(sig)
@@ -147,16 +148,43 @@ def case_update_unsaved(c, site):
     expect(status == 0, f"exit status {status}")
 
 
-@with_update_site
-def case_update_refused(c, site):
-    path = site.package("package.tar.gz", site.new_program)
-    feed = site.feed(site.NEW_VERSION, "package.tar.gz", site.sign(path, site.other_key))
+def refused(c, site, feed, error_part):
     status, lines = c.run("update_refused.js", extra_env=site.env(feed), exe=site.exe, libs=UPDATE)
     expect_ok(status, lines)
     errors = [l for l in lines if l.startswith("ERROR ")]
-    expect(len(errors) == 1 and "another key" in errors[0], f"the error shown was {errors}")
+    expect(len(errors) == 1 and error_part in errors[0], f"the error shown was {errors}")
     expect(site.installed() == site.old_bytes, "a refused package changed the executable")
     expect(os.listdir(site.app_dir) == [os.path.basename(site.exe)], f"left in the app folder: {os.listdir(site.app_dir)}")
+
+
+@with_update_site
+def case_update_refused(c, site):
+    path = site.package("package.tar.gz", site.new_program)
+    refused(c, site, site.feed(site.NEW_VERSION, "package.tar.gz", site.sign(path, site.other_key)), "another key")
+
+
+@with_update_site
+def case_update_replayed(c, site):
+    # A validly signed older build offered as a newer release.
+    path = site.package("package.tar.gz", site.new_program)
+    feed = site.feed("9.9.9", "package.tar.gz", site.sign(path, site.key, version="0.0.9"))
+    refused(c, site, feed, "The update's signature is for version 0.0.9, not for the offered version 9.9.9.")
+
+
+@with_update_site
+def case_update_stale_download(c, site):
+    # What a run killed during a download left in the temporary folder goes at the next start.
+    tmp = os.path.join(c.tmp, "tmpdir")
+    os.makedirs(tmp)
+    stale, other = (c.file(os.path.join("tmpdir", name), b"part of a download") for name in
+                    ("hostkit-update-Ab3dE9", "hostkit-update-notes"))
+    env = dict(c.env, **site.env(site.url("none.json")), TMPDIR=tmp,
+               TQ_TEST_SCRIPT=c.compose("update_stale.js", UPDATE, {"STALE": stale, "OTHER": other}))
+    proc = subprocess.Popen([site.exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    status, lines = follow(proc, timeout=TIMEOUT, name="update_stale.js")
+    expect_ok(status, lines)
+    expect(not os.path.exists(stale), "the stale download is still there")
+    expect(os.path.exists(other), "a file that is no download was removed")
 
 
 def no_prompt(c, site, feed):

@@ -9,10 +9,13 @@ input closes. The clients trust CERTS/ca.pem only for the test run.
 
 A request with the query "?truncate" announces the file's whole length but
 sends only its first half, then closes the connection; one with "?slow"
-sends the file in ten pieces a tenth of a second apart.
+sends the file in ten pieces a tenth of a second apart; "?length=N"
+announces N bytes, sends the file and closes; "?unsized" sends the file
+without announcing its length and closes.
 """
 import http.server
 import os
+import shutil
 import ssl
 import subprocess
 import sys
@@ -58,25 +61,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not path.startswith(os.path.realpath(self.root) + os.sep) or not os.path.isfile(path):
             self.send_error(404)
             return
-        with open(path, "rb") as f:
-            body = f.read()
-        truncate = url.query == "truncate"
+        query = url.query
+        size = os.path.getsize(path)
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(len(body)))
-        if truncate:
+        if query.startswith("length="):
+            self.send_header("Content-Length", query.removeprefix("length="))
+        elif query != "unsized":
+            self.send_header("Content-Length", str(size))
+        if query in ("truncate", "unsized") or query.startswith("length="):
             self.send_header("Connection", "close")
+            self.close_connection = True
         self.end_headers()
-        if url.query == "slow":
-            step = max(1, -(-len(body) // 10))
-            for at in range(0, len(body), step):
-                self.wfile.write(body[at:at + step])
-                self.wfile.flush()
-                time.sleep(0.1)
-            return
-        self.wfile.write(body[: len(body) // 2] if truncate else body)
-        if truncate:
+        try:
+            with open(path, "rb") as f:
+                if query == "slow":
+                    body = f.read()
+                    step = max(1, -(-len(body) // 10))
+                    for at in range(0, len(body), step):
+                        self.wfile.write(body[at:at + step])
+                        self.wfile.flush()
+                        time.sleep(0.1)
+                elif query == "truncate":
+                    self.wfile.write(f.read(size // 2))
+                else:
+                    # Large packages are sent in pieces, not read whole.
+                    shutil.copyfileobj(f, self.wfile, 1 << 20)
             self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            # The client stopped reading: a download it refused, or one killed on purpose.
             self.close_connection = True
 
 

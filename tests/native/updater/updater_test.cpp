@@ -2,9 +2,15 @@
 // authority only this test trusts, with packages signed by the test's keys.
 #include "updater/updater.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -60,11 +66,18 @@ class Updater : public ::testing::Test {
   }
   fs::path www(const std::string& served) const { return shared_->path() / "www" / served; }
 
+  // Base64 text of the package's signature as released: its trusted comment
+  // names the version it is signed as.
+  static std::string signed_as(const fs::path& package, const std::string& version = "0.2.0",
+                               bool prehashed = true) {
+    return key_->sign(package, prehashed, "timestamp:1 file:package.tar.gz version:" + version);
+  }
+
   // Serves a package and a feed offering it; answers the package's name.
   std::string publish(const std::vector<Entry>& entries, const std::string& version = "0.2.0") {
     std::string package = name("package.tar.gz");
     write_tar_gz(www(package), entries);
-    publish_feed(version, server_->url(package), key_->sign(www(package)));
+    publish_feed(version, server_->url(package), signed_as(www(package), version));
     return package;
   }
   void publish_feed(const std::string& version, const std::string& url, const std::string& signature) {
@@ -179,7 +192,7 @@ TEST_F(Updater, DownloadAndInstallReportsProgressAndReplacesTheExecutable) {
 TEST_F(Updater, PlainSignaturesInstallToo) {
   std::string package = name("plain.tar.gz");
   write_tar_gz(www(package), {file("TQ-Orvane", kNew)});
-  publish_feed("0.2.0", server_->url(package), key_->sign(www(package), false));
+  publish_feed("0.2.0", server_->url(package), signed_as(www(package), "0.2.0", false));
   ASSERT_EQ(download_and_install(settings_, checked(), {}), "");
   EXPECT_EQ(read_all(exe_), kNew);
 }
@@ -187,17 +200,19 @@ TEST_F(Updater, PlainSignaturesInstallToo) {
 TEST_F(Updater, DownloadThenInstallInTwoSteps) {
   publish({file("TQ-Orvane", kNew)});
   Release r = checked();
-  std::string path;
-  ASSERT_EQ(download_update(settings_, r, {}, &path), "");
-  EXPECT_EQ(read_all(exe_), kOld) << "a download installs nothing";
-  ASSERT_EQ(install_update(settings_, r, path), "");
-  EXPECT_EQ(read_all(exe_), kNew);
-  // The downloaded package is checked again before it is installed.
-  write_all(exe_, kOld);
-  write_tar_gz(path, {file("TQ-Orvane", "#!/bin/sh\necho swapped\n")});
-  EXPECT_NE(install_update(settings_, r, path).find("does not match"), std::string::npos);
-  EXPECT_EQ(read_all(exe_), kOld);
-  fs::remove(path);
+  {
+    DownloadFile package;
+    ASSERT_EQ(download_update(settings_, r, {}, &package), "");
+    EXPECT_EQ(read_all(exe_), kOld) << "a download installs nothing";
+    ASSERT_EQ(install_update(settings_, r, package.path()), "");
+    EXPECT_EQ(read_all(exe_), kNew);
+    // The downloaded package is checked again before it is installed.
+    write_all(exe_, kOld);
+    write_tar_gz(package.path(), {file("TQ-Orvane", "#!/bin/sh\necho swapped\n")});
+    EXPECT_NE(install_update(settings_, r, package.path()).find("does not match"), std::string::npos);
+    EXPECT_EQ(read_all(exe_), kOld);
+  }
+  EXPECT_EQ(list_names(dir_.path() / "tmp"), std::vector<std::string>{}) << "the download outlived its holder";
 }
 
 TEST_F(Updater, RefusedPackagesLeaveTheExecutableUntouched) {
@@ -205,7 +220,7 @@ TEST_F(Updater, RefusedPackagesLeaveTheExecutableUntouched) {
   write_tar_gz(www(good), {file("TQ-Orvane", kNew)});
   std::string tampered = name("tampered.tar.gz");
   write_tar_gz(www(tampered), {file("TQ-Orvane", kNew)});
-  std::string tampered_signature = key_->sign(www(tampered));
+  std::string tampered_signature = signed_as(www(tampered));
   write_tar_gz(www(tampered), {file("TQ-Orvane", "#!/bin/sh\necho evil\n")});
   std::string escaping = name("escaping.tar.gz");
   write_tar_gz(www(escaping), {file("TQ-Orvane", kNew), file("../../escaped", "x")});
@@ -216,12 +231,13 @@ TEST_F(Updater, RefusedPackagesLeaveTheExecutableUntouched) {
     std::string signature;
     const char* error_part;
   } cases[] = {
-      {"signed with another key", server_->url(good), other_->sign(www(good)), "another key"},
+      {"signed with another key", server_->url(good),
+       other_->sign(www(good), true, "timestamp:1 file:package.tar.gz version:0.2.0"), "another key"},
       {"tampered archive", server_->url(tampered), tampered_signature, "does not match"},
-      {"truncated download", server_->url(good) + "?truncate", key_->sign(www(good)), "ended before"},
-      {"signature for another file", server_->url(good), key_->sign(www(tampered)), "does not match"},
-      {"archive path escaping its folder", server_->url(escaping), key_->sign(www(escaping)), "outside its folder"},
-      {"missing package", server_->url(name("absent.tar.gz")), key_->sign(www(good)), "404"},
+      {"truncated download", server_->url(good) + "?truncate", signed_as(www(good)), "ended before"},
+      {"signature for another file", server_->url(good), signed_as(www(tampered)), "does not match"},
+      {"archive path escaping its folder", server_->url(escaping), signed_as(www(escaping)), "outside its folder"},
+      {"missing package", server_->url(name("absent.tar.gz")), signed_as(www(good)), "404"},
   };
   for (const auto& c : cases) {
     publish_feed("0.2.0", c.url, c.signature);
@@ -230,6 +246,165 @@ TEST_F(Updater, RefusedPackagesLeaveTheExecutableUntouched) {
     expect_untouched(c.name);
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "escaped"));
+}
+
+TEST_F(Updater, TheSignatureMustNameTheOfferedVersion) {
+  std::string package = name("package.tar.gz");
+  write_tar_gz(www(package), {file("TQ-Orvane", kNew)});
+  struct Case {
+    const char* name;
+    const char* offered;
+    const char* comment;
+    bool prehashed;
+    const char* error_part;  // none: installed
+  } cases[] = {
+      {"an old build offered as a newer release", "9.9.9", "timestamp:1 file:package.tar.gz version:0.0.9", true,
+       "for version 0.0.9, not for the offered version 9.9.9"},
+      {"the same in the plain form", "9.9.9", "version:0.0.9", false, "for version 0.0.9"},
+      {"no version", "0.2.0", "timestamp:1 file:package.tar.gz", true, "names no version"},
+      {"the version only inside other fields", "0.2.0", "oldversion:0.2.0 file:version:0.2.0", true,
+       "names no version"},
+      {"the offered version and another", "0.2.0", "version:0.2.0 version:0.0.9", true, "for version 0.0.9"},
+      {"the offered version with build data", "0.2.0", "version:0.2.0+7", true, "for version 0.2.0+7"},
+      {"tab-separated fields", "0.2.0", "timestamp:1\tfile:package.tar.gz\tversion:0.2.0", true, nullptr},
+      {"the plain form", "0.2.0", "version:0.2.0", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    publish_feed(c.offered, server_->url(package), key_->sign(www(package), c.prehashed, c.comment));
+    std::string error = download_and_install(settings_, checked(), {});
+    if (!c.error_part) {
+      EXPECT_EQ(error, "") << c.name;
+      EXPECT_EQ(read_all(exe_), kNew) << c.name;
+      write_all(exe_, kOld);
+      continue;
+    }
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.name << ": " << error;
+    expect_untouched(c.name);
+  }
+}
+
+TEST_F(Updater, PackagesOverTheSizeLimitAreRefused) {
+  std::string package = name("package.tar.gz");
+  write_tar_gz(www(package), {file("TQ-Orvane", kNew)});
+  const std::uint64_t size = fs::file_size(www(package));
+  struct Case {
+    const char* name;
+    std::string query;
+    std::uint64_t limit;
+    const char* error_part;  // none: installed
+  } cases[] = {
+      {"a length over the limit announced", "?length=" + std::to_string(kMaxPackageSize + 1), kMaxPackageSize,
+       "over 1 GiB, the largest an update may be"},
+      {"no length announced, more bytes than the limit", "?unsized", size - 1, "the largest an update may be"},
+      {"no length announced, as many bytes as the limit", "?unsized", size, nullptr},
+  };
+  for (const auto& c : cases) {
+    publish_feed("0.2.0", server_->url(package) + c.query, signed_as(www(package)));
+    settings_.max_package_size = c.limit;
+    std::string error = download_and_install(settings_, checked(), {});
+    if (!c.error_part) {
+      EXPECT_EQ(error, "") << c.name;
+      EXPECT_EQ(read_all(exe_), kNew) << c.name;
+      continue;
+    }
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.name << ": " << error;
+    expect_untouched(c.name);
+  }
+}
+
+// The private writable memory of this process (its data segment), in bytes.
+std::uint64_t data_segment() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmData:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+TEST_F(Updater, ALargePlainSignedPackageIsVerifiedWithoutBeingHeldInMemory) {
+  // The plain form signs the whole file as one message.
+  constexpr std::uint64_t kPackage = 128 << 20, kHeadroom = 32 << 20;
+  std::string package = name("large.bin");
+  {
+    std::ofstream out(www(package), std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (std::uint64_t at = 0; at < kPackage; at += block.size()) {
+      for (std::size_t i = 0; i < block.size(); i += 4096) block[i] = static_cast<char>(at >> 20);
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  publish_feed("0.2.0", server_->url(package), signed_as(www(package), "0.2.0", false));
+  Release release = checked();
+
+  // Downloaded and verified in a child whose private writable memory may grow
+  // by a quarter of the package at most; a mapped file does not count.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The child ends here whatever happens; it never returns to the test runner.
+    int result = 3;
+    try {
+      rlimit limit{};
+      limit.rlim_cur = limit.rlim_max = data_segment() + kHeadroom;
+      if (setrlimit(RLIMIT_DATA, &limit) == 0) {
+        DownloadFile downloaded;
+        std::string error = download_update(settings_, release, {}, &downloaded);
+        std::fprintf(stderr, "%s\n", error.c_str());
+        result = error.empty() ? 0 : 1;
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      result = 2;
+    }
+    _exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the verification ended by signal " << WTERMSIG(status);
+  EXPECT_NE(WEXITSTATUS(status), 2) << "the verification ran out of memory: the package was read into memory";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the verification failed (see its message above)";
+  EXPECT_EQ(list_names(dir_.path() / "tmp"), std::vector<std::string>{});
+}
+
+TEST_F(Updater, ADownloadKilledMidwayIsRemovedAtTheNextStart) {
+  std::string package = name("package.tar.gz");
+  write_tar_gz(www(package), {file("TQ-Orvane", std::string(kNew) + "# " + std::string(300000, '#') + "\n")});
+  publish_feed("0.2.0", server_->url(package) + "?slow", signed_as(www(package)));
+  Release release = checked();
+
+  // A child downloads and stops after the first piece, until it is killed.
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    InstallProgress progress;
+    progress.received = [&](std::size_t) {
+      (void)!write(pipe_fds[1], "r", 1);
+      for (;;) pause();
+    };
+    try {
+      DownloadFile downloaded;
+      download_update(settings_, release, progress, &downloaded);
+    } catch (...) {
+    }
+    _exit(1);  // never returns to the test runner
+  }
+  close(pipe_fds[1]);
+  char byte = 0;
+  ASSERT_EQ(read(pipe_fds[0], &byte, 1), 1) << "the download did not start";
+  close(pipe_fds[0]);
+
+  ASSERT_EQ(list_names(dir_.path() / "tmp").size(), 1u);
+  remove_stale_downloads();
+  EXPECT_EQ(list_names(dir_.path() / "tmp").size(), 1u) << "a download under way was removed";
+
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(list_names(dir_.path() / "tmp").size(), 1u) << "the killed download is left behind";
+  remove_stale_downloads();
+  EXPECT_EQ(list_names(dir_.path() / "tmp"), std::vector<std::string>{});
 }
 
 TEST_F(Updater, NothingOfferedOrDownloadedWithoutAUsableKey) {
