@@ -42,7 +42,7 @@ struct UpdaterState {
   std::string executable = running_executable();
   std::mutex mutex;
   long next_id = 1;
-  std::map<long, up::Release> releases;         // answered by check, by id
+  std::map<long, up::Release> releases;        // answered by check, by id
   std::map<long, up::DownloadFile> downloads;  // verified packages waiting for install, by id
   std::atomic<bool> busy{false};
 };
