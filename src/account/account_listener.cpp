@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <thread>
+#include <vector>
 
 #include "file_io.h"
 #include "unicode_text.h"
@@ -45,8 +47,8 @@ namespace {
 
 constexpr std::size_t request_buffer_size = 8192;
 constexpr std::size_t value_limit = 512;  // scalar values kept of a parameter value
-constexpr auto idle_poll = std::chrono::milliseconds(100);
 constexpr auto accept_retry = std::chrono::milliseconds(200);
+constexpr int accepts_per_pass = 16;  // then open connections are read before more are taken
 
 std::string os_error_text(int err) {
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
@@ -59,96 +61,167 @@ int hex_digit(char c) {
   return -1;
 }
 
-// Sleeps the whole duration; std::this_thread::sleep_for resumes after signals.
-void pause_for(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
-
-// Writes all of `bytes`, never raising SIGPIPE; failures are ignored.
-void send_all(int fd, std::string_view bytes) {
+// Writes what the socket takes of `bytes` now, never raising SIGPIPE and never
+// waiting: an answer of a few hundred bytes fits a fresh socket's send buffer,
+// and a peer that does not read must not hold the listener. Failures are ignored.
+void send_now(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-// Receives the request head: until CR LF CR LF arrived, the buffer is full,
-// the peer closed, a receive failed, or the connection's time ran out. The
-// time limit covers the whole connection, so a peer that trickles bytes
-// cannot hold the listener longer than one that sends nothing.
-std::string receive_head(int fd, std::chrono::milliseconds limit) {
-  std::string buffer(request_buffer_size, '\0');
-  std::size_t filled = 0;
-  const auto deadline = Clock::now() + limit;
-  while (filled < buffer.size()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    const ssize_t n = ::recv(fd, buffer.data() + filled, buffer.size() - filled, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    filled += static_cast<std::size_t>(n);
-    if (std::string_view(buffer.data(), filled).find("\r\n\r\n") != std::string_view::npos) break;
-  }
-  buffer.resize(filled);
-  return buffer;
+// Milliseconds from now until `t`, rounded up so that a poll does not wake just before it.
+int millis_until(Clock::time_point t, Clock::time_point now) {
+  if (t <= now) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - now).count();
+  return static_cast<int>(std::min<long long>(ms, 60'000));
 }
+
+// One accepted connection while its request head arrives. The deadline covers
+// the whole connection, so a peer that trickles bytes is held no longer than
+// one that sends nothing.
+struct Connection {
+  int fd;
+  Clock::time_point deadline;
+  std::string head;
+  bool complete = false;  // the head ended, the buffer is full, the peer closed or a receive failed
+
+  // Takes what has arrived without waiting.
+  void receive() {
+    char chunk[request_buffer_size];
+    while (!complete) {
+      const ssize_t n = ::recv(fd, chunk, request_buffer_size - head.size(), MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0) {
+        complete = true;
+        return;
+      }
+      head.append(chunk, static_cast<std::size_t>(n));
+      complete = head.size() >= request_buffer_size || head.find("\r\n\r\n") != std::string::npos;
+    }
+  }
+};
 
 struct Listener {
   int fd;
   std::uint16_t port;
+  std::optional<std::string> expected_state;
   CallbackEmitter emit;
   ListenerLimits limits;
+  std::deque<Connection> open;  // oldest first
+  Clock::time_point accept_paused_until{};
 
-  // Serves one accepted connection; answers whether it carried the callback.
-  bool serve(int conn) {
-    const int flags = ::fcntl(conn, F_GETFL);
-    if (flags >= 0) ::fcntl(conn, F_SETFL, flags & ~O_NONBLOCK);
-    const std::string head = receive_head(conn, limits.connection);
-    nlohmann::json payload = callback_payload(head, port);
-    if (payload.is_null()) {
-      send_all(conn, not_found_answer);
-      ::close(conn);
-      return false;
-    }
-    send_all(conn, ok_answer());
+  void emit_quietly(const nlohmann::json& payload) {
     try {
       emit(payload);
     } catch (...) {
       // An emit failure is ignored: the listener ends as if it had succeeded.
     }
-    ::close(conn);
+  }
+
+  // Whether an accepted callback is the one this listener waits for.
+  bool awaited(const nlohmann::json& payload) const {
+    if (!expected_state) return true;
+    const auto state = payload.find("state");
+    return state != payload.end() && *state == *expected_state;
+  }
+
+  // Answers a connection on what arrived and closes it; answers whether it
+  // carried the awaited callback, which has then been emitted.
+  bool serve(Connection& conn) {
+    nlohmann::json payload = callback_payload(conn.head, port);
+    if (payload.is_null()) {
+      send_now(conn.fd, not_found_answer);
+      ::close(conn.fd);
+      return false;
+    }
+    send_now(conn.fd, ok_answer());
+    ::close(conn.fd);
+    if (!awaited(payload)) return false;
+    emit_quietly(payload);
     return true;
   }
 
-  void run() {
-    const auto deadline = Clock::now() + limits.lifetime;
-    for (;;) {
-      if (Clock::now() >= deadline) {
-        try {
-          emit(nlohmann::json{{"port", port}, {"error", "timeout"}});
-        } catch (...) {
-        }
-        break;
-      }
+  // Takes the connections waiting in the backlog, dropping the oldest open
+  // ones when there are too many.
+  void accept_waiting(Clock::time_point now) {
+    for (int i = 0; i < accepts_per_pass; ++i) {
       sockaddr_storage peer{};
       socklen_t len = sizeof peer;
-      const int conn = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+      const int conn = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (conn < 0) {
         if (errno == EINTR) continue;
-        pause_for(errno == EAGAIN || errno == EWOULDBLOCK ? idle_poll : accept_retry);
-        continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) accept_paused_until = now + accept_retry;
+        return;
       }
       if (peer.ss_family != AF_INET && peer.ss_family != AF_INET6) {
         ::close(conn);
-        pause_for(accept_retry);
+        accept_paused_until = now + accept_retry;
+        return;
+      }
+      while (!open.empty() && open.size() >= std::max<std::size_t>(limits.open_connections, 1)) {
+        ::close(open.front().fd);
+        open.pop_front();
+      }
+      open.push_back(Connection{conn, now + limits.connection, {}});
+    }
+  }
+
+  // One wait for anything to do: a connection to take, bytes to read, or a
+  // deadline (the listener's own or a connection's) to reach. Reads what has
+  // arrived; answers whether connections wait to be taken.
+  bool wait_for_work(Clock::time_point end) {
+    const auto now = Clock::now();
+    std::vector<pollfd> fds;
+    fds.reserve(open.size() + 1);
+    auto wake = end;
+    for (const auto& c : open) {
+      fds.push_back({c.fd, POLLIN, 0});
+      wake = std::min(wake, c.deadline);
+    }
+    const bool accepting = now >= accept_paused_until;
+    if (accepting) fds.push_back({fd, POLLIN, 0});
+    else wake = std::min(wake, accept_paused_until);
+    if (::poll(fds.data(), fds.size(), millis_until(wake, now)) < 0) return false;  // interrupted: look again
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      if (fds[i].revents != 0) open[i].receive();
+    }
+    return accepting && fds.back().revents != 0;
+  }
+
+  // Serves every connection whose head is complete or whose time is up;
+  // answers whether the awaited callback was among them.
+  bool serve_ready() {
+    const auto now = Clock::now();
+    for (auto it = open.begin(); it != open.end();) {
+      if (!it->complete && now < it->deadline) {
+        ++it;
         continue;
       }
-      if (serve(conn)) break;
+      Connection conn = std::move(*it);
+      it = open.erase(it);
+      if (serve(conn)) return true;
     }
+    return false;
+  }
+
+  void run() {
+    const auto end = Clock::now() + limits.lifetime;
+    for (;;) {
+      if (Clock::now() >= end) {
+        emit_quietly(nlohmann::json{{"port", port}, {"error", "timeout"}, {"timedOut", true}});
+        break;
+      }
+      const bool incoming = wait_for_work(end);
+      // Complete requests are served before new connections can push them out.
+      if (serve_ready()) break;
+      if (incoming) accept_waiting(Clock::now());
+    }
+    for (const auto& c : open) ::close(c.fd);
     ::close(fd);
   }
 };
@@ -204,7 +277,8 @@ nlohmann::json callback_payload(std::string_view request_head, std::uint16_t por
   return payload;
 }
 
-Result<std::uint16_t> start_account_listener(CallbackEmitter emit, ListenerLimits limits) {
+Result<std::uint16_t> start_account_listener(CallbackEmitter emit, std::optional<std::string> expected_state,
+                                             ListenerLimits limits) {
   using R = Result<std::uint16_t>;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return R::failure(os_error_text(errno));
@@ -226,7 +300,9 @@ Result<std::uint16_t> start_account_listener(CallbackEmitter emit, ListenerLimit
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail(errno);
   try {
-    std::thread([listener = Listener{fd, port, std::move(emit), limits}]() mutable { listener.run(); }).detach();
+    std::thread([listener = Listener{fd, port, std::move(expected_state), std::move(emit), limits, {}, {}}]() mutable {
+      listener.run();
+    }).detach();
   } catch (const std::system_error& e) {
     return fail(e.code().value());
   }

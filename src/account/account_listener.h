@@ -1,11 +1,15 @@
 // The sign-in redirect listener: a one-shot HTTP listener on 127.0.0.1 that
 // waits for the browser's "/callback" request, answers it with a short page
 // and hands the query's code, state and error to the page as one event.
+// Connections are served side by side, each against its own deadline, so no
+// local client can hold the browser's redirect back.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,12 +25,23 @@ using CallbackEmitter = std::function<void(const nlohmann::json& payload)>;
 struct ListenerLimits {
   std::chrono::milliseconds lifetime{600'000};  // the listener's whole life
   std::chrono::milliseconds connection{5'000};  // one connection's whole receive time
+  std::size_t open_connections = 64;            // beyond this the oldest connection is dropped
 };
 
 // Binds a listening socket on 127.0.0.1 at a port the system picks and starts
 // a detached thread serving it. Answers the port, or the system's error text
 // ("<description> (os error N)") with the socket closed and no thread started.
-Result<std::uint16_t> start_account_listener(CallbackEmitter emit, ListenerLimits limits = {});
+//
+// With `expected_state`, only a callback carrying exactly that state ends the
+// listener; any other callback is answered and ignored, since it cannot come
+// from the sign-in that started this listener. Without it, the first callback
+// ends the listener.
+//
+// When its life runs out the listener emits {error: "timeout", port, timedOut:
+// true}; the flag tells it from a request's error=timeout, since a request only
+// ever gives texts.
+Result<std::uint16_t> start_account_listener(CallbackEmitter emit, std::optional<std::string> expected_state = {},
+                                             ListenerLimits limits = {});
 
 // The fixed answers, byte for byte.
 extern const std::string_view callback_page;

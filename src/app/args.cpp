@@ -19,6 +19,10 @@ const nlohmann::json* CommandArgs::lookup(const char* key) {
   return &request_.args[key];
 }
 
+bool CommandArgs::has(const char* key) const {
+  return !request_.raw && request_.args.is_object() && request_.args.contains(key);
+}
+
 const nlohmann::json* CommandArgs::sequence(const char* key) {
   const auto* v = lookup(key);
   if (v && !v->is_array()) {

@@ -19,6 +19,9 @@ class CommandArgs {
  public:
   CommandArgs(const hostkit::InvokeRequest& request) : request_(request) {}
 
+  // Whether the arguments hold the key, for an argument that may be left out.
+  bool has(const char* key) const;
+
   // Each answers the value, or nothing after recording the argument error.
   std::optional<std::string> text(const char* key);
   std::optional<bool> boolean(const char* key);

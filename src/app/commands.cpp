@@ -63,10 +63,18 @@ hostkit::InvokeAnswer account_answer(const account::Result<T>& r) {
 // prompt: they answer from a worker thread.
 std::optional<hostkit::InvokeAnswer> handle_account(const std::string& name, CommandArgs& args) {
   if (name == "tq_account_listen") {
+    // The sign-in's state, when given, is the only one that ends the listener.
+    std::optional<std::string> state;
+    if (args.has("state")) {
+      state = args.text("state");
+      if (!state) return arg_error(args);
+    }
     auto emit = g_emit;
-    return account_answer(account::start_account_listener([emit](const files::json& payload) {
-      if (emit) emit("tq-account-callback", payload);
-    }));
+    return account_answer(account::start_account_listener(
+        [emit](const files::json& payload) {
+          if (emit) emit("tq-account-callback", payload);
+        },
+        std::move(state)));
   }
   if (name == "tq_account_device_name") return json_answer(account::device_name());
   if (name == "tq_account_get_secret") {

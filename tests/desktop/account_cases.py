@@ -8,6 +8,8 @@ from urllib.parse import parse_qsl, urlsplit
 
 from account_world import SHIPPED_ACCOUNT_ORIGIN, AccountService, Computer
 from harness import TIMEOUT, ACCOUNT, Case, expect, expect_ok, follow, press_keys, write_file, wait_for
+from listener_intruders import Intruders
+from test_browser import visit
 
 
 def case_account_commands(c):
@@ -103,6 +105,9 @@ def case_account_dialog(service, pc):
     def visited():
         return [e for e in pc.browsed() if not e.get("held")]
 
+    def held():
+        return [e for e in pc.browsed() if e.get("held")]
+
     def on_mark(name):
         if name == "browser-idle":
             pc.hold_browser(True)
@@ -114,6 +119,19 @@ def case_account_dialog(service, pc):
         elif name == "browser-finished":
             wait_for(lambda: len(visited()) == 1, "the refused sign-in in the browser")
             expect("?error=access_denied&state=" in visited()[0].get("final", ""), f"refused: {visited()[0]}")
+        elif name == "browser-late":
+            # The browser comes back late; other local programs talk to the listener first.
+            wait_for(lambda: len(held()) == 2, "the second browser window left alone")
+            pc.hold_browser(False)
+            url = held()[-1]["url"]
+            redirect = dict(parse_qsl(urlsplit(url).query))["redirect_uri"]
+            with Intruders(urlsplit(redirect).port) as intruders:
+                seen["late"] = visit(url, SHIPPED_ACCOUNT_ORIGIN, service.origin)
+            expect(intruders.answers == ["HTTP/1.1 200 OK"] * len(intruders.answers),
+                   f"the forged callbacks were answered {intruders.answers}")
+            late = seen["late"]
+            expect(late.get("status") == 200 and late.get("final", "").startswith(redirect + "?code=")
+                   and "You can go back to the app." in late.get("page", ""), f"the late browser's visit {late}")
         elif name == "keyring-ready":
             seen["first"] = stored_account(pc, service)
             envelope = service.control("/state", USER)["settings"]
@@ -143,10 +161,10 @@ def case_account_dialog(service, pc):
     expect(pc.secret() is None, "the keyring still holds the account at the end")
     entries = pc.browsed()
     sign_ins = [e for e in entries if "/app/authorize?" in e["url"]]
-    expect([bool(e.get("held")) for e in sign_ins] == [True, False, False, False], f"sign-ins {entries}")
+    expect([bool(e.get("held")) for e in sign_ins] == [True, False, True, False], f"sign-ins {entries}")
     check_sign_ins(sign_ins)
     expect(all(e["final"].startswith(dict(parse_qsl(urlsplit(e["url"]).query))["redirect_uri"] + "?code=")
-               for e in sign_ins[2:]), "a completed sign-in carried no code")
+               for e in sign_ins[3:]), "a completed sign-in carried no code")
     expect(len(entries) == 5, f"the browser was given {[e['url'] for e in entries]}")
     expect(all(e["inherited"] == [] for e in entries), f"the browser inherited {entries[0]['inherited']}")
     # Every request to the service's interface came from the application's page.

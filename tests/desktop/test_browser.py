@@ -20,6 +20,23 @@ import urllib.error
 import urllib.request
 
 
+def visit(url, shipped, fake):
+    """Loads a page of the account service as the browser does, following its
+    redirects; answers what it found."""
+    entry = {}
+    routed = fake + url[len(shipped):]
+    # Loopback only, never through a proxy from the environment.
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    try:
+        with opener.open(routed, timeout=30) as answer:
+            entry.update(status=answer.status, final=answer.geturl(), page=answer.read().decode("utf-8", "replace"))
+    except urllib.error.HTTPError as e:
+        entry.update(status=e.code, final=e.geturl())
+    except OSError as e:
+        entry["error"] = str(e)
+    return entry
+
+
 def main():
     log, shipped, fake, url = sys.argv[1:5]
     # The switches the application sets for itself when painting without a GPU stay its own.
@@ -29,17 +46,7 @@ def main():
             open(log + ".hold").close()
             entry["held"] = True
         except OSError:
-            routed = fake + url[len(shipped):]
-            # Loopback only, never through a proxy from the environment.
-            opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-            try:
-                with opener.open(routed, timeout=30) as answer:
-                    entry.update(status=answer.status, final=answer.geturl(),
-                                 page=answer.read().decode("utf-8", "replace"))
-            except urllib.error.HTTPError as e:
-                entry.update(status=e.code, final=e.geturl())
-            except OSError as e:
-                entry["error"] = str(e)
+            entry.update(visit(url, shipped, fake))
     with open(log, "a") as f:
         f.write(json.dumps(entry) + "\n")
 

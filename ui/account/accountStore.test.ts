@@ -69,6 +69,8 @@ describe("sign-in", () => {
     expect(q).toMatchObject({ app: APP_ID, code_challenge_method: "S256", device: "Test laptop" });
     expect(q.redirect_uri).toMatch(/^http:\/\/127\.0\.0\.1:\d+\/callback$/);
     expect(q.state).toMatch(/^[A-Za-z0-9_-]{22}$/);
+    // The listener is told the state, so that only this redirect ends it.
+    expect(inst.listens).toEqual([{ state: q.state }]);
     const secret = secretOf(inst);
     expect(Object.keys(secret)).toEqual(["refreshToken", "displayName", "userId"]);
     expect(secret).toMatchObject({ displayName: "Test User", userId: "user-1" });
@@ -92,7 +94,8 @@ describe("sign-in", () => {
     ["the right state and an empty code", (q, port) => ({ port, state: q.get("state"), code: "" }), MSG.mismatch],
     ["the right state and an error", (q, port) => ({ port, state: q.get("state"), error: "server_error" }), "server_error"],
     ["the right state and access_denied", (q, port) => ({ port, state: q.get("state"), error: "access_denied" }), undefined],
-    ["the listener's time-out", (_q, port) => ({ port, error: "timeout" }), "timeout"],
+    ["the listener's time-out", (_q, port) => ({ port, error: "timeout", timedOut: true }), "timeout"],
+    ["a request's own error=timeout without a state", (_q, port) => ({ port, error: "timeout" }), MSG.mismatch],
   ];
   it.each(cases)("a redirect with %s fails without using the code", async (_name, rewrite, message) => {
     const inst = makeInstallation(service.origin);

@@ -229,7 +229,8 @@ export class AccountStore {
       const verifier = await randomToken(48);
       const challenge = await sha256Base64Url(verifier);
       const state = await randomToken(16);
-      const port = await deps.invoke<number>("tq_account_listen");
+      // The listener ends only on the redirect that carries this state.
+      const port = await deps.invoke<number>("tq_account_listen", { state });
       const redirectUri = `http://127.0.0.1:${port}/callback`;
       let device: string;
       try {

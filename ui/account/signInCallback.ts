@@ -49,10 +49,11 @@ export function waitForCallback(listen: AccountDeps["listen"], port: number): Ca
  * The authorisation code of a redirect, or the failure it stands for. A
  * redirect that does not carry the state sent is not this sign-in's: neither
  * its error nor its code is trusted. The listener's own time-out carries no
- * state and is reported as it is.
+ * state and is reported as it is; it is known by its flag, which a request's
+ * error=timeout never carries.
  */
 export function codeOfCallback(payload: AccountCallback, sentState: string): string {
-  const isTimeout = payload.error === "timeout" && payload.state === undefined && payload.code === undefined;
+  const isTimeout = payload.timedOut === true && payload.error === "timeout";
   if (!isTimeout && payload.state !== sentState) throw new Error(MSG.mismatch);
   if (typeof payload.error === "string") throw new Error(payload.error === "access_denied" ? MSG.cancelled : payload.error);
   if (typeof payload.code !== "string" || payload.code === "") throw new Error(MSG.mismatch);

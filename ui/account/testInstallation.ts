@@ -20,6 +20,8 @@ export interface Installation {
   storage: MemoryStorage;
   keychain: Map<string, string>;
   commands: string[];
+  /** The arguments of each `tq_account_listen`. */
+  listens: unknown[];
   applied: Record<string, unknown>[];
   states: AccountState[];
   /** Added to the wall clock of the store. */
@@ -44,6 +46,7 @@ export function makeInstallation(origin: string, options: { secret?: string } = 
     storage: new MemoryStorage(),
     keychain: new Map(),
     commands: [],
+    listens: [],
     applied: [],
     states: [],
     clockOffset: 0,
@@ -83,6 +86,7 @@ export function makeInstallation(origin: string, options: { secret?: string } = 
       const a = (args ?? {}) as Record<string, string>;
       switch (name) {
         case "tq_account_listen": {
+          inst.listens.push(args);
           const port = nextPort++;
           ports.add(port);
           return port;

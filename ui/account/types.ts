@@ -64,4 +64,6 @@ export interface AccountCallback {
   code?: string;
   state?: string;
   error?: string;
+  /** Set only by the listener when its time ran out (with `error` "timeout"); no request can set it. */
+  timedOut?: true;
 }

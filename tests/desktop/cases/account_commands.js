@@ -1,5 +1,6 @@
 // The account commands in the real window: the sign-in listener hands the
-// redirect's query to the page as an event, the secrets round-trip through the
+// redirect's query to the page as an event (only the one with the sign-in's
+// state, when it was given one), the secrets round-trip through the
 // session's keyring, and the computer's name is a text.
 const fails = [];
 const check = (cond, what) => { if (!cond) fails.push(what); };
@@ -17,6 +18,16 @@ await fetch(`http://127.0.0.1:${port}/callback?code=c%2B1&state=s+t&extra=x`, { 
 for (let i = 0; i < 50 && events.length === 0; i++) await test.sleep(100);
 check(events.length === 1, "events " + JSON.stringify(events));
 check(JSON.stringify(events[0]) === JSON.stringify({ code: "c+1", port, state: "s t" }), "payload " + JSON.stringify(events[0]));
+
+// Given the sign-in's state, the listener answers and ignores every other callback.
+const awaiting = await host.invoke("tq_account_listen", { state: "s-1" });
+for (const forged of ["?code=x&state=other", "?code=x", "?error=timeout"]) {
+  await fetch(`http://127.0.0.1:${awaiting}/callback${forged}`, { mode: "no-cors" }).catch((e) => check(false, forged + ": " + e));
+}
+await fetch(`http://127.0.0.1:${awaiting}/callback?code=c2&state=s-1`, { mode: "no-cors" }).catch((e) => check(false, "the redirect: " + e));
+for (let i = 0; i < 50 && events.length < 2; i++) await test.sleep(100);
+check(events.length === 2, "events " + JSON.stringify(events));
+check(JSON.stringify(events[1]) === JSON.stringify({ code: "c2", port: awaiting, state: "s-1" }), "payload " + JSON.stringify(events[1]));
 
 const name = await host.invoke("tq_account_device_name");
 check(typeof name === "string" && name.length > 0 && name.length <= 80, "device name " + JSON.stringify(name));

@@ -1,6 +1,7 @@
 // The account dialog on one computer, as a user drives it: a sign-in left
 // waiting in the browser (closed and reopened, then cancelled), one refused in
-// the browser, one that completes through the loopback listener; a sync
+// the browser, one that completes through the loopback listener while other
+// local programs hold connections to it and send it callbacks; a sync
 // passphrase chosen; the account page; offline and back; a vault reset seen
 // after a local change; signing out and in again, a wrong passphrase, the
 // right one; signing out at the end.
@@ -27,8 +28,11 @@ await press("Sign in with a passkey\u2026");
 await step("browser-finished");
 await expectView(SIGNED_OUT, "");
 
-// The sign-in completes: a new account has no vault yet.
+// The sign-in completes, though the browser comes back late and other local
+// programs talk to the listener first: a new account has no vault yet.
+await step("browser-idle");
 await press("Sign in with a passkey\u2026");
+await step("browser-late");
 await expectView(SETUP, "", 60000);
 check(title() === "Signed in as Test User", "title " + title());
 check(document.activeElement === field("Sync passphrase"), "the passphrase field has no focus");

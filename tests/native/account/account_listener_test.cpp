@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -56,7 +60,16 @@ int connect_to(std::uint16_t port) {
   return fd;
 }
 
+// A guard against a listener that never answers: receives give up after this.
+constexpr auto hang_guard = 20s;
+
+void guard_receives(int fd) {
+  timeval tv{std::chrono::duration_cast<std::chrono::seconds>(hang_guard).count(), 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
 std::string read_all(int fd) {
+  guard_receives(fd);
   std::string out;
   char buf[4096];
   for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
@@ -73,8 +86,21 @@ std::string round_trip(std::uint16_t port, const std::string& request) {
   return answer;
 }
 
-std::uint16_t start(Events& events, tq::account::ListenerLimits limits = {}) {
-  auto r = tq::account::start_account_listener(events.emitter(), limits);
+// Whether the listener closed this connection rather than leaving it open. A
+// close with unread bytes still queued (a trickling client's) arrives as a reset.
+bool closed_by_listener(int fd) {
+  guard_receives(fd);
+  char buf[256];
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == ECONNRESET;
+  }
+  return true;
+}
+
+std::uint16_t start(Events& events, tq::account::ListenerLimits limits = {},
+                    std::optional<std::string> state = std::nullopt) {
+  auto r = tq::account::start_account_listener(events.emitter(), std::move(state), limits);
   EXPECT_TRUE(r.ok()) << r.error();
   return r.value();
 }
@@ -165,9 +191,147 @@ TEST(AccountListener, EndsWithATimeoutEventWhenNothingArrives) {
   const std::uint16_t port = start(events, {400ms, 5s});
   auto payload = events.wait(3s);
   ASSERT_TRUE(payload);
-  EXPECT_EQ(payload->dump(), "{\"error\":\"timeout\",\"port\":" + std::to_string(port) + "}");
+  EXPECT_EQ(payload->dump(), "{\"error\":\"timeout\",\"port\":" + std::to_string(port) + ",\"timedOut\":true}");
   std::this_thread::sleep_for(100ms);
   EXPECT_LT(connect_to(port), 0);
+}
+
+namespace {
+
+const std::string sign_in_state = "q7Yx0_kM2pLw-3vTnB8sRg";
+
+// Local clients that talk to the listener before the browser's redirect does.
+// Whatever they leave open stays open until the end of the case.
+struct Intruders {
+  std::vector<int> held;
+  std::vector<std::thread> threads;
+  std::atomic<bool> stop{false};
+
+  void idle(std::uint16_t port, int count) {
+    for (int i = 0; i < count; ++i) {
+      const int fd = connect_to(port);
+      ASSERT_GE(fd, 0);
+      held.push_back(fd);
+    }
+  }
+  // Sends the start of a callback, then one more byte every 50 ms, never ending the head.
+  void trickle(std::uint16_t port) {
+    const int fd = connect_to(port);
+    ASSERT_GE(fd, 0);
+    held.push_back(fd);
+    threads.emplace_back([this, fd] {
+      const std::string start = "GET /callback?code=slow&state=";
+      if (::send(fd, start.data(), start.size(), MSG_NOSIGNAL) <= 0) return;
+      while (!stop && ::send(fd, "x", 1, MSG_NOSIGNAL) > 0) std::this_thread::sleep_for(50ms);
+    });
+  }
+  // A callback that this sign-in did not send: answered like the browser's.
+  void forge(std::uint16_t port, const std::string& target) {
+    EXPECT_EQ(round_trip(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), tq::account::ok_answer())
+        << target;
+  }
+  ~Intruders() {
+    stop = true;
+    for (auto& t : threads) t.join();
+    for (int fd : held) ::close(fd);
+  }
+};
+
+struct IntruderCase {
+  const char* name;
+  tq::account::ListenerLimits limits;
+  std::function<void(Intruders&, std::uint16_t port)> act;
+};
+
+void PrintTo(const IntruderCase& c, std::ostream* os) { *os << c.name; }
+
+// Each connection may take far longer than a case runs, so a listener that
+// served connections one after another would hold the redirect past the guard.
+constexpr tq::account::ListenerLimits patient{600s, 120s};
+
+}  // namespace
+
+class Intruded : public ::testing::TestWithParam<IntruderCase> {};
+
+TEST_P(Intruded, TheBrowsersRedirectStillSignsIn) {
+  const auto& c = GetParam();
+  Events events;
+  const std::uint16_t port = start(events, c.limits, sign_in_state);
+  Intruders intruders;
+  c.act(intruders, port);
+
+  const std::string answer =
+      round_trip(port, "GET /callback?code=genuine&state=" + sign_in_state + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(answer, tq::account::ok_answer());
+  const auto payload = events.wait(hang_guard);
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(*payload, (json{{"code", "genuine"}, {"port", port}, {"state", sign_in_state}}));
+  EXPECT_EQ(events.count(), 1u);
+  // The listener has ended: what the intruders held open is closed, and the port with it.
+  for (int fd : intruders.held) {
+    if (!closed_by_listener(fd)) {
+      ADD_FAILURE() << "a connection was left open";
+      break;
+    }
+  }
+  for (int i = 0; i < 50 && connect_to(port) >= 0; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_LT(connect_to(port), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Intruded,
+    ::testing::Values(
+        IntruderCase{"ten idle connections", patient, [](Intruders& in, std::uint16_t port) { in.idle(port, 10); }},
+        IntruderCase{"more idle connections than may be open",
+                     {600s, 120s, 4},
+                     [](Intruders& in, std::uint16_t port) { in.idle(port, 12); }},
+        IntruderCase{"a client trickling its request", patient,
+                     [](Intruders& in, std::uint16_t port) { in.trickle(port); }},
+        IntruderCase{"idle and trickling clients together", patient,
+                     [](Intruders& in, std::uint16_t port) {
+                       in.idle(port, 5);
+                       in.trickle(port);
+                       in.trickle(port);
+                     }},
+        IntruderCase{"a callback with another state", patient,
+                     [](Intruders& in, std::uint16_t port) { in.forge(port, "/callback?code=forged&state=forged"); }},
+        IntruderCase{"a callback without a state", patient,
+                     [](Intruders& in, std::uint16_t port) {
+                       in.forge(port, "/callback?code=forged");
+                       in.forge(port, "/callback");
+                     }},
+        IntruderCase{"an error without a state", patient,
+                     [](Intruders& in, std::uint16_t port) {
+                       in.forge(port, "/callback?error=timeout");
+                       in.forge(port, "/callback?error=access_denied");
+                     }},
+        IntruderCase{"a state that only begins like this sign-in's", patient,
+                     [](Intruders& in, std::uint16_t port) {
+                       in.forge(port, "/callback?code=forged&state=" + sign_in_state.substr(0, 21));
+                       in.forge(port, "/callback?code=forged&state=" + sign_in_state + "x");
+                     }}),
+    [](const ::testing::TestParamInfo<IntruderCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+TEST(AccountListener, ItsOwnTimeoutIsToldApartFromARequestsError) {
+  // A request's error=timeout arrives as the text alone.
+  Events open_events;
+  const std::uint16_t open_port = start(open_events);
+  EXPECT_EQ(round_trip(open_port, "GET /callback?error=timeout HTTP/1.1\r\n\r\n"), tq::account::ok_answer());
+  auto forged = open_events.wait(hang_guard);
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(*forged, (json{{"error", "timeout"}, {"port", open_port}}));
+  // Waiting for a state, the listener ignores it and its own time-out comes with the flag.
+  Events events;
+  const std::uint16_t port = start(events, {1500ms, 5s}, sign_in_state);
+  EXPECT_EQ(round_trip(port, "GET /callback?error=timeout&timedOut=true HTTP/1.1\r\n\r\n"), tq::account::ok_answer());
+  auto own = events.wait(hang_guard);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(*own, (json{{"error", "timeout"}, {"port", port}, {"timedOut", true}}));
+  EXPECT_EQ(events.count(), 1u);
 }
 
 TEST(AccountListener, TwoListenersHaveTheirOwnPortsAndEvents) {

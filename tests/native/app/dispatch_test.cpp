@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"tq_account_delete_secret", R"({"appId":null})",
                 "invalid args `appId` for command `tq_account_delete_secret`: invalid type: unit value, expected a "
                 "string"},
+        ArgCase{"tq_account_listen", R"({"state":5})",
+                "invalid args `state` for command `tq_account_listen`: invalid type: integer `5`, expected a string"},
         ArgCase{"tq_account_get_secret", R"({"appId":"TQ-Orvane"})", "unknown app"},
         ArgCase{"tq_account_set_secret", R"({"appId":"","value":"x"})", "unknown app"},
         ArgCase{"tq_account_delete_secret", R"({"appId":" tq-orvane"})", "unknown app"},
