@@ -7,10 +7,12 @@
 //   TQ_KILL_AFTER  how many bytes may reach it; the write that would pass
 //                  that count writes up to it and the process is killed
 //   TQ_KILL_ARMED  optional: a path that must exist for writes to count
+//   TQ_KILL_IN     optional, when preloaded: the name of the program meant;
+//                  in that program it takes itself out of the environment,
+//                  so that the processes the program starts do not load it
+//                  (programs that start the one meant pass it on)
 //
-// Without TQ_KILL_FILE every call goes straight to the system. Preloaded, it
-// takes itself out of the environment, so that the processes the program
-// starts do not load it.
+// Without TQ_KILL_FILE every call goes straight to the system.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -52,8 +55,8 @@ long long allowed(int fd, std::size_t count) {
 }
 
 __attribute__((constructor)) void leave_children_alone() {
-  const char* preload = ::getenv("LD_PRELOAD");
-  if (preload && ::getenv("TQ_KILL_FILE")) ::unsetenv("LD_PRELOAD");
+  const char* meant = ::getenv("TQ_KILL_IN");
+  if (meant && std::strcmp(meant, program_invocation_short_name) == 0) ::unsetenv("LD_PRELOAD");
 }
 
 }  // namespace
