@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <mutex>
 #include <system_error>
 
