@@ -111,7 +111,7 @@ const std::set<std::string>& command_names() {
       "read_file_bytes",   "write_file_bytes",  "file_stat",          "read_file_if_exists",   "remove_file_quiet",
       "app_data_file",     "get_recent_files",  "add_recent_file",    "tq_apps_default_roots", "set_document_dirty",
       "permit_exit",       "allow_app_exit",    "tq_account_listen",  "tq_account_device_name", "tq_account_get_secret",
-      "tq_account_set_secret", "tq_account_delete_secret", "distinct_font_families"};
+      "tq_account_set_secret", "tq_account_delete_secret", "distinct_font_families", "repair_unfinished_save"};
   return names;
 }
 void set_event_emitter(EventEmitter emit) { g_emit = std::move(emit); }
@@ -158,6 +158,11 @@ std::optional<hostkit::InvokeAnswer> handle_invoke(const hostkit::InvokeRequest&
     auto contents = args.byte_buffer("contents");
     if (!contents) return arg_error(args);
     return InvokeAnswer::in_background([p = *path, contents] { return result_answer(files::write_file_bytes(p, *contents)); });
+  }
+  if (name == "repair_unfinished_save") {
+    auto path = args.text("path");
+    if (!path) return arg_error(args);
+    return InvokeAnswer::in_background([p = *path] { return json_answer(files::repair_unfinished_save(p)); });
   }
   if (name == "file_stat") {
     auto path = args.text("path");

@@ -10,6 +10,9 @@
 #include <system_error>
 
 #include "file_io.h"
+#include "file_paths.h"
+#include "path_locks.h"
+#include "unfinished_saves.h"
 
 namespace tq::files {
 namespace fs = std::filesystem;
@@ -35,6 +38,7 @@ json bytes_to_json(const Bytes& bytes) {
 
 Result<Bytes> read_file_bytes_raw(const std::string& path) {
   if (holds_nul(path)) return Result<Bytes>::failure("Could not read " + path + ": " + kNulInPath);
+  repair_unfinished_save(path, app_data_dir());
   auto read = detail::read_regular_file(path, kMaxReadBytes);
   if (read.too_large) return Result<Bytes>::failure("Could not read " + path + ": " + kTooLarge);
   if (!read.ok) return Result<Bytes>::failure("Could not read " + path + ": " + read.error);
@@ -66,6 +70,7 @@ std::optional<std::size_t> FileReader::read(std::uint8_t* into, std::size_t coun
 Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path) {
   using R = Result<std::shared_ptr<FileReader>>;
   if (holds_nul(path)) return R::failure("Could not read " + path + ": " + kNulInPath);
+  repair_unfinished_save(path, app_data_dir());
   auto opened = detail::open_regular_file(path, kMaxReadBytes);
   if (opened.too_large) return R::failure("Could not read " + path + ": " + kTooLarge);
   if (opened.fd < 0) return R::failure("Could not read " + path + ": " + opened.error);
@@ -95,9 +100,21 @@ Result<json> write_file_bytes(const std::string& path, ByteSource& contents) {
     fs::create_directories(parent, ec);
     if (ec) return Result<json>::failure(ec.message());
   }
-  const std::string error = detail::replace_file_contents(path, contents);
+  const std::string error = detail::replace_file_contents(path, contents, unfinished_saves_dir(app_data_dir()));
   if (!error.empty()) return Result<json>::failure("Could not write " + path + ": " + error);
   return Result<json>::success(nullptr);
+}
+
+json repair_unfinished_save(const std::string& path) { return repair_unfinished_save(path, app_data_dir()); }
+
+bool repair_unfinished_save(const std::string& path, const Result<fs::path>& data_dir) {
+  if (holds_nul(path)) return false;
+  std::string target = path;
+  std::string error;
+  if (!detail::resolve_links(target, error)) return false;
+  // Not while this process saves the same file.
+  const detail::PathLock no_save_meanwhile(detail::save_key(target));
+  return detail::put_right_unfinished_save(target, unfinished_saves_dir(data_dir));
 }
 
 json file_stat(const std::string& path) {
@@ -149,6 +166,11 @@ Result<fs::path> app_data_dir() {
   }
   if (home.empty()) return Result<fs::path>::failure("The home folder could not be determined");
   return Result<fs::path>::success(fs::path(home) / ".local" / "share" / "com.tqorvane.app");
+}
+
+Result<fs::path> unfinished_saves_dir(const Result<fs::path>& data_dir) {
+  if (!data_dir.ok()) return data_dir;
+  return Result<fs::path>::success(data_dir.value() / "unfinished-saves");
 }
 
 Result<json> app_data_file(const std::string& name) { return app_data_file(name, app_data_dir()); }

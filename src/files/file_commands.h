@@ -63,7 +63,8 @@ inline constexpr std::size_t kMaxRecentFiles = 12;
 // `read_file_bytes`: the regular file's whole content as a JSON array of
 // numbers 0..255. Error: "Could not read <path>: <system error>" (also for a
 // folder, a FIFO or device, and a file over kMaxReadBytes: "file is larger
-// than 64 MiB").
+// than 64 MiB"). An in-place save of the file that was cut short is put
+// right first (see repair_unfinished_save).
 Result<json> read_file_bytes(const std::string& path);
 // The same, answering the raw bytes (for callers that serialise them directly).
 Result<Bytes> read_file_bytes_raw(const std::string& path);
@@ -92,17 +93,29 @@ class FileReader {
   std::string path_;
 };
 
-// `read_file_bytes` with its checks and error texts, but only opening the
-// file: the bytes are read afterwards, in pieces, through the reader.
+// `read_file_bytes` with its checks and error texts (and its repair of a save
+// cut short), but only opening the file: the bytes are read afterwards, in
+// pieces, through the reader.
 Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path);
 
 // `write_file_bytes`: makes missing parent folders (error: the system error
 // alone), then replaces the file's content without ever leaving it
-// half-written (error: "Could not write <path>: <system error>"). Answers null.
+// half-written (error: "Could not write <path>: <system error>"). A file that
+// must be written in place keeps its previous content in the data folder's
+// unfinished_saves_dir until the new one is durable. Saves of one file run
+// one after another. Answers null.
 Result<json> write_file_bytes(const std::string& path, const Bytes& contents);
 // The same, with the bytes read from the source as they are written; a
 // source that fails fails the write with its error.
 Result<json> write_file_bytes(const std::string& path, ByteSource& contents);
+
+// `repair_unfinished_save`: when a save that wrote the file at `path` in place
+// was cut short (the process killed, the machine stopped), puts the file's
+// previous content back, so that every name of the file holds it whole.
+// Answers true when it did so, false otherwise (nothing to put right, or no
+// such file). Never fails.
+json repair_unfinished_save(const std::string& path);
+bool repair_unfinished_save(const std::string& path, const Result<std::filesystem::path>& data_dir);
 
 // `file_stat`: {"mtime_ms": double, "size": integer} following symbolic
 // links, or null when the path cannot be examined or predates 1970.
@@ -134,6 +147,10 @@ Result<std::filesystem::path> app_data_dir();
 Result<json> app_data_file(const std::string& name);
 Result<json> app_data_file(const std::string& name, const Result<std::filesystem::path>& data_dir);
 
+// The folder in the data folder ("unfinished-saves", not created) where saves
+// written in place keep the previous content until the new one is durable.
+Result<std::filesystem::path> unfinished_saves_dir(const Result<std::filesystem::path>& data_dir);
+
 // ---- Recent-files store ("recent-files.json" in the data folder) ---------
 
 struct RecentFile {
@@ -145,7 +162,10 @@ struct RecentFile {
 // The data folder (created) joined with "recent-files.json".
 Result<std::filesystem::path> recent_files_path(const Result<std::filesystem::path>& data_dir);
 // The list in the store; an empty list when the store does not exist.
-// Parse errors read "<message> at line <N> column <M>".
+// Parse errors read "<message> at line <N> column <M>". The commands below do
+// not pass on the errors of a damaged store (a folder or other non-file in its
+// place, over 64 MiB, not UTF-8, not the list): they move it aside as
+// "recent-files.json.damaged" (or "….damaged-2", …) and start afresh.
 Result<std::vector<RecentFile>> load_recent_files(const Result<std::filesystem::path>& data_dir);
 // The store's text for a list: the fixed layout of four lines per entry.
 std::string format_recent_files(const std::vector<RecentFile>& list);
@@ -160,8 +180,8 @@ Result<json> get_recent_files();
 Result<json> get_recent_files(const Result<std::filesystem::path>& data_dir);
 
 // `add_recent_file`: moves or inserts the path at the front, keeps 12, rewrites
-// the store and answers the list as stored. A store that cannot be read or
-// parsed fails the command and is left untouched.
+// the store and answers the list as stored. A store that cannot be read for
+// now (no permission) fails the command and is left untouched.
 Result<json> add_recent_file(const std::string& path);
 Result<json> add_recent_file(const std::string& path, const Result<std::filesystem::path>& data_dir);
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "byte_source.h"
+#include "file_commands.h"
 
 namespace tq::files::detail {
 
@@ -38,12 +40,15 @@ ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit);
 // flushed and renamed over it (links followed). What writing in place would
 // refuse (a read-only file) is refused with the same error; a file with more
 // than one name, and one whose attributes cannot be carried over or whose
-// folder takes no new file, is written in place. Answers "" on success, else
-// the system error.
-std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size);
+// folder takes no new file, is written in place, its previous content kept in
+// the folder `records` until the new one is durable. Saves of one file wait
+// for each other. Answers "" on success, else the system error.
+std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size,
+                                  const Result<std::filesystem::path>& records);
 // The same with the bytes read from a source as they are written, so that
 // they are never held whole once more.
-std::string replace_file_contents(const std::string& path, ByteSource& source);
+std::string replace_file_contents(const std::string& path, ByteSource& source,
+                                  const Result<std::filesystem::path>& records);
 
 // `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string utf8_lossy(const std::string& text);

@@ -8,6 +8,11 @@
 // and renaming leaves at most one file behind, and the next save of that
 // document removes it. Where the file system has no unnamed files, the same
 // name is created directly and the next save removes it the same way.
+//
+// A file that cannot be replaced (it has several names, or its folder takes
+// no new file) is written in place, with its previous content kept aside
+// until the new one is durable (unfinished_saves.h). Saves of one file run one
+// after another.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -19,28 +24,15 @@
 #include <vector>
 
 #include "file_io.h"
+#include "file_paths.h"
+#include "path_locks.h"
+#include "unfinished_saves.h"
 
 namespace tq::files::detail {
+namespace fs = std::filesystem;
 namespace {
 
 std::string sys_error(int err) { return std::strerror(err); }
-
-// Folder part of a path: "." for a bare name, "/" for a top-level entry.
-std::string folder_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-  return (folder == "/" ? std::string("/") : folder + "/") + name;
-}
 
 // Writes all bytes, retrying short writes and interrupted calls.
 int write_all(int fd, const std::uint8_t* data, std::size_t size) {
@@ -54,33 +46,6 @@ int write_all(int fd, const std::uint8_t* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return 0;
-}
-
-// Follows symbolic links to the path they finally name, so that replacing
-// the file replaces the link's target and the link stays a link.
-bool resolve_links(std::string& path, std::string& error) {
-  for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    if (hops >= 40) {
-      error = sys_error(ELOOP);
-      return false;
-    }
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-    for (;;) {
-      const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-      if (n < 0) {
-        error = sys_error(errno);
-        return false;
-      }
-      if (static_cast<std::size_t>(n) < link.size()) {
-        link.resize(static_cast<std::size_t>(n));
-        break;
-      }
-      link.resize(link.size() * 2);
-    }
-    path = !link.empty() && link[0] == '/' ? link : join(folder_of(path), link);
-  }
 }
 
 // Writes every piece of the source; answers "" or the error.
@@ -104,13 +69,6 @@ std::string write_in_place(const std::string& path, ByteSource& source) {
   std::string error = write_source(fd, source);
   if (::close(fd) != 0 && error.empty() && errno != EINTR) error = sys_error(errno);
   return error;
-}
-
-void sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // The name under which a save of `target` holds its new content just before
@@ -286,19 +244,34 @@ Attempt replace_through_named(const std::string& target, const std::string& fold
   return move_into_place(temp, target, folder);
 }
 
-}  // namespace
-
-std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  MemorySource source(data, size);
-  return replace_file_contents(path, source);
+// Writes an existing regular file in place, keeping its previous content
+// until the new one is durable.
+std::string write_kept(const std::string& target, ByteSource& source, const Result<fs::path>& records) {
+  const int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return sys_error(errno);
+  std::string error = write_in_place_kept(fd, target, source, records);
+  if (::close(fd) != 0 && error.empty() && errno != EINTR) error = sys_error(errno);
+  return error;
 }
 
-std::string replace_file_contents(const std::string& path, ByteSource& source) {
+}  // namespace
+
+std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size,
+                                  const Result<fs::path>& records) {
+  MemorySource source(data, size);
+  return replace_file_contents(path, source, records);
+}
+
+std::string replace_file_contents(const std::string& path, ByteSource& source, const Result<fs::path>& records) {
   if (path.empty() || path.back() == '/') return write_in_place(path, source);
 
   std::string target = path;
   std::string error;
   if (!resolve_links(target, error)) return error;
+  const PathLock one_save_at_a_time(save_key(target));
+  // What an earlier save cut short is put right before this one begins, so
+  // that the previous content it keeps is whole.
+  put_right_unfinished_save(target, records);
 
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -313,11 +286,16 @@ std::string replace_file_contents(const std::string& path, ByteSource& source) {
     existing = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (existing < 0) return sys_error(errno);
     struct stat fst {};
-    // A file with more than one name is written in place, so that every
-    // name keeps seeing the same content.
-    if (::fstat(existing, &fst) != 0 || fst.st_nlink > 1 || !S_ISREG(fst.st_mode)) {
+    const bool examined = ::fstat(existing, &fst) == 0;
+    if (!examined || !S_ISREG(fst.st_mode)) {
       ::close(existing);
       return write_in_place(target, source);
+    }
+    // A file with more than one name is written in place, so that every
+    // name keeps seeing the same content.
+    if (fst.st_nlink > 1) {
+      ::close(existing);
+      return write_kept(target, source, records);
     }
     st = fst;
   }
@@ -331,9 +309,12 @@ std::string replace_file_contents(const std::string& path, ByteSource& source) {
     case Outcome::Done: return {};
     case Outcome::Failed: return attempt->error;
     case Outcome::InPlace: {
-      if (attempt->content_fd < 0) return write_in_place(target, source);
+      // A file that is not there yet has nothing to lose: creating it
+      // directly answers the system's own reason when that fails too.
+      if (!exists) return write_in_place(target, source);
+      if (attempt->content_fd < 0) return write_kept(target, source, records);
       FileSource copy(attempt->content_fd);
-      std::string error = write_in_place(target, copy);
+      std::string error = write_kept(target, copy, records);
       ::close(attempt->content_fd);
       return error;
     }

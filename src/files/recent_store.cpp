@@ -1,7 +1,10 @@
 // The recent-files store: "recent-files.json" in the application's data
 // folder, a JSON array of {"path", "name"} entries, newest first.
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <mutex>
 #include <system_error>
 
@@ -436,20 +439,68 @@ Result<fs::path> recent_files_path(const Result<fs::path>& data_dir) {
   return Result<fs::path>::success(data_dir.value() / kStoreName);
 }
 
-Result<std::vector<RecentFile>> load_recent_files(const Result<fs::path>& data_dir) {
+namespace {
+
+// A store read, and whether its failure means the store itself is damaged (a
+// folder or other non-file in its place, too large, not UTF-8, not the list)
+// rather than out of reach for now.
+struct StoreRead {
+  Result<std::vector<RecentFile>> list = Result<std::vector<RecentFile>>::success({});
+  bool damaged = false;
+};
+
+StoreRead read_store(const Result<fs::path>& data_dir) {
   using R = Result<std::vector<RecentFile>>;
   const auto store = recent_files_path(data_dir);
-  if (!store.ok()) return R::failure(store.error());
+  if (!store.ok()) return {R::failure(store.error())};
   struct stat st {};
-  if (::stat(store.value().c_str(), &st) != 0) return R::success({});
+  if (::stat(store.value().c_str(), &st) != 0) return {R::success({})};
   auto read = detail::read_regular_file(store.value().string(), kMaxReadBytes);
-  if (!read.ok) return R::failure(read.error);
+  if (!read.ok) return {R::failure(read.error), read.too_large || !S_ISREG(st.st_mode)};
   const std::string text(read.bytes.begin(), read.bytes.end());
-  if (!detail::is_valid_utf8(text)) return R::failure("stream did not contain valid UTF-8");
+  if (!detail::is_valid_utf8(text)) return {R::failure("stream did not contain valid UTF-8"), true};
   std::vector<RecentFile> list;
   StoreReader reader(text);
-  if (!reader.read(list)) return R::failure(reader.error());
-  return R::success(std::move(list));
+  if (!reader.read(list)) return {R::failure(reader.error()), true};
+  return {R::success(std::move(list))};
+}
+
+// Moves a damaged store aside, under the first free name of
+// "recent-files.json.damaged", "recent-files.json.damaged-2", …, so that
+// nothing of it is lost. False when it cannot be moved.
+bool set_aside(const fs::path& store) {
+  for (int n = 1; n <= 1000; ++n) {
+    fs::path aside = store;
+    aside += n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, store.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EINVAL) {
+      // A file system that cannot refuse to replace: look first.
+      struct stat st {};
+      if (::lstat(aside.c_str(), &st) != 0) return ::rename(store.c_str(), aside.c_str()) == 0;
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// Additions and repairs of the store, one at a time: each reads, changes and
+// rewrites or moves the whole store.
+std::mutex g_store_lock;
+
+// The list in the store; a damaged store is set aside and the list starts
+// empty.
+Result<std::vector<RecentFile>> load_or_start_afresh(const Result<fs::path>& data_dir) {
+  StoreRead read = read_store(data_dir);
+  if (read.damaged && set_aside(recent_files_path(data_dir).value()))
+    return Result<std::vector<RecentFile>>::success({});
+  return std::move(read.list);
+}
+
+}  // namespace
+
+Result<std::vector<RecentFile>> load_recent_files(const Result<fs::path>& data_dir) {
+  return read_store(data_dir).list;
 }
 
 Result<json> respond_recent_files(const Result<std::vector<RecentFile>>& list) {
@@ -467,7 +518,8 @@ Result<json> respond_recent_files(const Result<std::vector<RecentFile>>& list) {
 Result<json> get_recent_files() { return get_recent_files(app_data_dir()); }
 
 Result<json> get_recent_files(const Result<fs::path>& data_dir) {
-  return respond_recent_files(load_recent_files(data_dir));
+  const std::lock_guard<std::mutex> hold(g_store_lock);
+  return respond_recent_files(load_or_start_afresh(data_dir));
 }
 
 Result<json> add_recent_file(const std::string& path) { return add_recent_file(path, app_data_dir()); }
@@ -476,11 +528,9 @@ Result<json> add_recent_file(const std::string& path, const Result<fs::path>& da
   // A path cut at a NUL character would name another file than the one listed.
   if (path.find('\0') != std::string::npos)
     return Result<json>::failure("Could not add " + path + " to the recent files: the path holds a NUL character");
-  // One addition at a time: each reads, changes and rewrites the whole store.
-  static std::mutex store_lock;
-  const std::lock_guard<std::mutex> hold(store_lock);
+  const std::lock_guard<std::mutex> hold(g_store_lock);
   const RecentFile added{path, recent_file_name(path)};
-  auto loaded = load_recent_files(data_dir);
+  auto loaded = load_or_start_afresh(data_dir);
   if (!loaded.ok()) return Result<json>::failure(loaded.error());
 
   std::vector<RecentFile> list;
@@ -495,7 +545,8 @@ Result<json> add_recent_file(const std::string& path, const Result<fs::path>& da
   if (!store.ok()) return Result<json>::failure(store.error());
   const std::string text = format_recent_files(list);
   const std::string error = detail::replace_file_contents(
-      store.value().string(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+      store.value().string(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+      unfinished_saves_dir(data_dir));
   if (!error.empty()) return Result<json>::failure(error);
   return respond_recent_files(Result<std::vector<RecentFile>>::success(std::move(list)));
 }

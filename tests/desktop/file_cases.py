@@ -6,6 +6,7 @@ import io
 import json
 import os
 import random
+import shutil
 import subprocess
 import time
 import zipfile
@@ -36,15 +37,16 @@ def page_names(path):
     return [p["name"] for p in doc["pages"]]
 
 
-def start_files(c, script, consts, args=(), answers=()):
+def start_files(c, script, consts, args=(), answers=(), extra_env=None, wrap=()):
     """Starts the real application with a document-file case, its dialogs
-    answered with `answers`. As root the process drops the capability to
-    ignore file permissions, so that read-only folders refuse it as they
-    refuse a user."""
-    env = dict(c.env, TQ_TEST_SCRIPT=c.compose(script, FILES, consts), **c.dialog_answers(answers))
+    answered with `answers`, under the command `wrap` when given. As root the
+    process drops the capability to ignore file permissions, so that
+    read-only folders refuse it as they refuse a user."""
+    env = dict(c.env, TQ_TEST_SCRIPT=c.compose(script, FILES, consts), **c.dialog_answers(answers), **(extra_env or {}))
     cmd = [c.host, *args]
-    if os.geteuid() == 0:
+    if os.geteuid() == 0 or wrap:
         cmd = ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", *cmd]
+    cmd = [*wrap, *cmd]
     return subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
 
@@ -217,3 +219,28 @@ def case_files_shared(c):
                    f"{quit_by}: marker text {raw!r}")
             expect(isinstance(m["ts"], int) and abs(m["ts"] / 1000 - time.time()) < 120, f"marker time {m['ts']}")
         expect(not os.path.exists(marker), f"{quit_by}: the marker outlived the application")
+
+
+def case_files_damaged_recent(c):
+    """With a damaged recent-files store (a folder in its place, a cut-off text) the window still
+    opens a document and lists it; the damaged store is kept beside the fresh one."""
+    store = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app", "recent-files.json")
+    cut_off = '[\n  {\n    "path": "/docs/a.tqor'
+    for damage in ("folder", "cut-off text"):
+        shutil.rmtree(os.path.dirname(store), ignore_errors=True)
+        if damage == "folder":
+            os.makedirs(os.path.join(store, "inside"))
+        else:
+            write_file(store, cut_off.encode())
+        doc = os.path.join(c.tmp, damage.replace(" ", "-"), "plan.tqorvane")
+        write_file(doc, doc_bytes("Plan"))
+        status, lines = follow(start_files(c, "files_damaged_recent.js", {"DOC": doc}, answers=[f"open {doc}"]))
+        expect_ok(status, lines)
+        with open(store) as f:
+            expect([e["path"] for e in json.load(f)] == [doc], f"{damage}: the stored list")
+        aside = store + ".damaged"
+        if damage == "folder":
+            expect(os.path.isdir(os.path.join(aside, "inside")), "the damaged folder was not kept")
+        else:
+            with open(aside) as f:
+                expect(f.read() == cut_off, "the damaged text was not kept")

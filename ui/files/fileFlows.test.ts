@@ -13,12 +13,14 @@ interface FakeShell {
   dialogAnswer: string | null;
   failWrite: boolean;
   failRecent: boolean;
+  /** Paths whose last save the shell finds cut short and puts right. */
+  unfinished: Set<string>;
   /** Runs while the write is under way, before it answers. */
   duringWrite?: () => void;
 }
 
 function installShell(): FakeShell {
-  const shell: FakeShell = { files: new Map(), recent: [], calls: [], dialogs: [], dialogAnswer: null, failWrite: false, failRecent: false };
+  const shell: FakeShell = { files: new Map(), recent: [], calls: [], dialogs: [], dialogAnswer: null, failWrite: false, failRecent: false, unfinished: new Set() };
   const bridge = {
     async invoke(name: string, args: Record<string, unknown>) {
       shell.calls.push(name);
@@ -28,6 +30,8 @@ function installShell(): FakeShell {
           if (!data) throw "Could not read " + String(args.path) + ": No such file or directory";
           return Array.from(data);
         }
+        case "repair_unfinished_save":
+          return shell.unfinished.delete(args.path as string);
         case "write_file_bytes":
           shell.duringWrite?.();
           if (shell.failWrite) throw "Could not write " + String(args.path) + ": Permission denied";
@@ -222,6 +226,17 @@ describe("opening in the desktop host", () => {
     await flows.openPath(path);
     expect(state).toMatchObject({ document: previous, path: null, status: message });
     expect(state.recent).toEqual([]);
+  });
+
+  it("says when the file was put back as it was before a save that did not finish", async () => {
+    shell.files.set("/d/one.tqorvane", await saveDocumentBytes(createDocument("Kept")));
+    shell.unfinished.add("/d/one.tqorvane");
+    const { state, flows } = makeHost();
+    await flows.openPath("/d/one.tqorvane");
+    expect(state).toMatchObject({ path: "/d/one.tqorvane", dirty: false, status: "Opened one.tqorvane as it was before a save that did not finish." });
+    expect(shell.calls).toEqual(["repair_unfinished_save", "read_file_bytes", "add_recent_file"]);
+    await flows.openPath("/d/one.tqorvane");
+    expect(state.status).toBe("Opened one.tqorvane");
   });
 
   it("a declined question reads nothing", async () => {

@@ -10,6 +10,7 @@ import {
   pickDiagramToOpen,
   pickSavePath,
   readFileBytes,
+  repairUnfinishedSave,
   writeFileBytes,
   type RecentFile,
 } from "../frame/native";
@@ -72,8 +73,12 @@ export function makeFileFlows(host: FileFlowHost) {
   async function openPath(path: string): Promise<void> {
     if (!(await host.confirmLeave())) return;
     try {
+      // The read would put the file right as well; asking first tells the
+      // user that it happened.
+      const repaired = await repairUnfinishedSave(path);
       const doc = await loadDocumentBytes(await readFileBytes(path));
       await host.loadIntoEditor(doc, baseName(path), path, true, true);
+      if (repaired) host.setStatus("Opened " + baseName(path) + " as it was before a save that did not finish.");
       host.setRecentFiles(await addRecentFile(path));
     } catch (e) {
       host.setStatus(failureText(e, OPEN_FAILED));

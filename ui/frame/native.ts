@@ -95,6 +95,20 @@ export async function writeFileBytes(path: string, bytes: Uint8Array): Promise<v
   await invokeBytes<null>("write_file_bytes", { path, contents: bytes });
 }
 
+/**
+ * Puts right a save of the file that was cut short while it wrote the file in
+ * place (the application killed, the computer stopped): the file gets its
+ * previous content back. True when that happened; false when there was
+ * nothing to put right or the host could not tell.
+ */
+export async function repairUnfinishedSave(path: string): Promise<boolean> {
+  try {
+    return (await invoke<boolean>("repair_unfinished_save", { path })) === true;
+  } catch {
+    return false;
+  }
+}
+
 /** The file's bytes, or null when it is missing, unreadable or larger than 2,000,000 bytes. */
 export async function readFileIfExists(path: string): Promise<Uint8Array | null> {
   const answer = await invokeBytes<Uint8Array | number[] | null>("read_file_if_exists", { path });

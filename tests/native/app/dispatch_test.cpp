@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"add_recent_file", R"({"path":true})",
                 "invalid args `path` for command `add_recent_file`: invalid type: boolean `true`, expected a string"},
         ArgCase{"read_file_if_exists", R"({"path":"a\"b\\c\nd"})", "<ok null>"},
+        ArgCase{"repair_unfinished_save", "{}",
+                "invalid args `path` for command `repair_unfinished_save`: command repair_unfinished_save missing "
+                "required key path"},
         ArgCase{"remove_file_quiet", R"({"path":-2.5})",
                 "invalid args `path` for command `remove_file_quiet`: invalid type: floating point `-2.5`, expected "
                 "a string"},
@@ -245,10 +248,13 @@ TEST(FileCommands, AnswerShapesThroughTheTable) {
                 ",\"name\":\"a b.tqorvane\"}]");
   EXPECT_EQ(text("get_recent_files", {{"ignored", 1}}).substr(0, 10), "[{\"path\":\"");
 
+  // A damaged store is set aside and the list starts afresh.
   std::ofstream(data + "/recent-files.json") << "[{\"path\":\"/p\"}]";
-  std::string broken = text("get_recent_files", json::object());
-  EXPECT_EQ(broken.rfind("<error> ", 0), 0u) << broken;
-  EXPECT_EQ(text("add_recent_file", {{"path", file}}), broken);
+  EXPECT_EQ(text("get_recent_files", json::object()), "[]");
+  EXPECT_EQ(text("add_recent_file", {{"path", file}}), "[{\"path\":" + json(file).dump() + ",\"name\":\"a b.tqorvane\"}]");
+  EXPECT_TRUE(std::filesystem::exists(data + "/recent-files.json.damaged"));
+
+  EXPECT_EQ(text("repair_unfinished_save", {{"path", file}}), "false");
 
   ::unsetenv("XDG_DATA_HOME");
   if (old_home) ::setenv("HOME", saved_home.c_str(), 1);

@@ -1,9 +1,7 @@
 // What the file commands refuse and what a save keeps: paths holding NUL,
 // read-only files, files with several names, extended attributes and the
 // file an interrupted save left beside a document.
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -22,30 +20,9 @@ namespace {
 using testing::list_names;
 using testing::read_all;
 using testing::TempDir;
+using testing::WithoutPermissionOverride;
 using testing::write_all;
 namespace fs = std::filesystem;
-
-// Takes the file-permission overrides out of the effective capabilities for
-// one scope, so that a test run as root meets permissions as a user does.
-class WithoutPermissionOverride {
- public:
-  WithoutPermissionOverride() {
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    header_.pid = 0;
-    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) reduced[0].effective &= ~(1u << cap);
-    active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-  }
-  ~WithoutPermissionOverride() {
-    if (active_) ::syscall(SYS_capset, &header_, saved_);
-  }
-
- private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool active_ = false;
-};
 
 std::string sys(int err) { return std::strerror(err); }
 

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "file_commands.h"
@@ -116,7 +118,7 @@ TEST_F(RecentFiles, EscapesAndEmptyArraysRead) {
   EXPECT_EQ(get_recent_files(data()).value(), json::array());
 }
 
-TEST_F(RecentFiles, AnUnreadableStoreFailsBothCommandsAndStaysAsItWas) {
+TEST_F(RecentFiles, TheLoaderNamesWhatIsWrongWithAStoreAndWhere) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "EOF while parsing a value at line 1 column 0"},
       {"[\n  {\"path\": \"a\"}\n]", "missing field `name` at line 2 column 15"},
@@ -138,12 +140,9 @@ TEST_F(RecentFiles, AnUnreadableStoreFailsBothCommandsAndStaysAsItWas) {
   fs::create_directories(data_);
   for (const auto& [text, error] : cases) {
     write_all(store(), text);
-    const auto got = get_recent_files(data());
+    const auto got = load_recent_files(data());
     ASSERT_FALSE(got.ok()) << text;
     EXPECT_EQ(got.error(), error) << text;
-    const auto added = add_recent_file("/new", data());
-    ASSERT_FALSE(added.ok()) << text;
-    EXPECT_EQ(added.error(), error);
     EXPECT_EQ(read_all(store()), text);
   }
 }
@@ -151,21 +150,92 @@ TEST_F(RecentFiles, AnUnreadableStoreFailsBothCommandsAndStaysAsItWas) {
 TEST_F(RecentFiles, DeepNestingInAnExtraMemberIsRefusedNotOverflowed) {
   fs::create_directories(data_);
   write_all(store(), "[{\"path\":\"a\",\"name\":\"b\",\"x\":" + std::string(100000, '[') + "]}]");
-  const auto r = get_recent_files(data());
+  const auto r = load_recent_files(data());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("recursion limit exceeded at line 1 column ", 0), 0u) << r.error();
 }
 
-TEST_F(RecentFiles, FolderAndStoreErrorsAreAnsweredAsText) {
+TEST_F(RecentFiles, FolderErrorsAreAnsweredAsText) {
   const auto no_home = Result<fs::path>::failure("no home");
   EXPECT_EQ(get_recent_files(no_home).error(), "no home");
   EXPECT_EQ(add_recent_file("/x", no_home).error(), "no home");
-
-  fs::create_directories(store());  // a folder where the store belongs
-  EXPECT_FALSE(get_recent_files(data()).ok());
-  EXPECT_FALSE(add_recent_file("/x", data()).ok());
-  EXPECT_TRUE(fs::is_directory(store()));
 }
+
+// ---- Damaged stores -------------------------------------------------------------
+
+struct DamagedStore {
+  const char* name;
+  // Puts the damaged store in place; answers a description of it to find
+  // again under its new name.
+  std::function<std::string(const fs::path& store)> damage;
+};
+
+void PrintTo(const DamagedStore& c, std::ostream* os) { *os << c.name; }
+
+// What is at a path: "folder", "<size> bytes" (for a large file) or the content.
+std::string describe(const fs::path& path) {
+  if (fs::is_directory(path)) return "folder";
+  if (fs::file_size(path) > 4096) return std::to_string(fs::file_size(path)) + " bytes";
+  return read_all(path);
+}
+
+class DamagedRecentFiles : public RecentFiles, public ::testing::WithParamInterface<DamagedStore> {};
+
+// Both commands carry on with a fresh list, whichever comes first, and the
+// damaged store is kept beside it under a new name, a second one under
+// another.
+TEST_P(DamagedRecentFiles, IsSetAsideAndTheListStartsAfresh) {
+  fs::create_directories(data_);
+  const std::string first = GetParam().damage(store());
+
+  const auto got = get_recent_files(data());
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got.value(), json::array());
+  const auto added = add_recent_file("/docs/a.tqorvane", data());
+  ASSERT_TRUE(added.ok()) << added.error();
+  EXPECT_EQ(paths(added.value()), std::vector<std::string>{"/docs/a.tqorvane"});
+  EXPECT_EQ(read_all(store()), format_recent_files({{"/docs/a.tqorvane", "a.tqorvane"}}));
+
+  fs::remove(store());
+  const std::string second = GetParam().damage(store());
+  const auto again = add_recent_file("/docs/b.tqorvane", data());
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(paths(again.value()), std::vector<std::string>{"/docs/b.tqorvane"});
+  EXPECT_EQ(paths(get_recent_files(data()).value()), std::vector<std::string>{"/docs/b.tqorvane"});
+
+  EXPECT_EQ(list_names(data_), (std::vector<std::string>{"recent-files.json", "recent-files.json.damaged",
+                                                         "recent-files.json.damaged-2"}));
+  EXPECT_EQ(describe(data_ / "recent-files.json.damaged"), first);
+  EXPECT_EQ(describe(data_ / "recent-files.json.damaged-2"), second);
+}
+
+std::function<std::string(const fs::path&)> holding(std::string text) {
+  return [text](const fs::path& store) {
+    write_all(store, text);
+    return text;
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecentFiles, DamagedRecentFiles,
+    ::testing::Values(
+        DamagedStore{"truncated", holding("[\n  {\n    \"path\": \"/docs/a.tqor")},
+        DamagedStore{"empty", holding("")},
+        DamagedStore{"entries_of_the_wrong_types", holding(R"([{"path": 7, "name": ["a"]}])")},
+        DamagedStore{"not_a_list", holding(R"({"path": "/a", "name": "a"})")},
+        DamagedStore{"not_utf8", holding("[{\"path\":\"/\xff\",\"name\":\"x\"}]")},
+        DamagedStore{"seventy_megabytes",
+                     [](const fs::path& store) {
+                       write_all(store, "[");
+                       fs::resize_file(store, 70'000'000);
+                       return std::string("70000000 bytes");
+                     }},
+        DamagedStore{"a_folder",
+                     [](const fs::path& store) {
+                       fs::create_directories(store / "inside");
+                       return std::string("folder");
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tq::files
