@@ -240,7 +240,8 @@ class App {
 // of an async function; its result decides the exit status (the text "ok"
 // ends the process with 0, anything else or a failure with 1). The script
 // also finds `test` with print(text), closeWindow(), sleep(ms), menuBar(),
-// chooseMenu(title, item), windowTitle(), listens(event),
+// chooseMenu(title, item), windowTitle(), screenshot(path) (the window as drawn
+// after the page's latest changes, as a PNG file), listens(event),
 // untilListening(...events) and blankPage(). Only for test executables.
 void set_test_script(const std::string& path);
 

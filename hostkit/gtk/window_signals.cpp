@@ -4,6 +4,8 @@
 
 #include "window_signals.h"
 
+#include "window_shot.h"
+
 #include "app_impl.h"
 
 namespace hostkit {
@@ -178,6 +180,15 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
   } else if (op == "title" && rec) {
     const char* title = gtk_window_get_title(rec->window);
     answer = json_text(title ? title : "");
+  } else if (op == "shot" && rec) {
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(ctx);
+    save_window_shot(rec->window, msg.value("path", ""), [reply, ctx](const std::string& error) {
+      answer_message(reply, ctx, true, json_text(error.empty() ? nlohmann::json(true) : nlohmann::json(error)));
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(ctx);
+    });
+    return TRUE;
   }
   answer_message(reply, ctx, true, answer);
   return TRUE;
