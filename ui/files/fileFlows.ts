@@ -7,12 +7,14 @@ import {
   addRecentFile,
   baseName,
   isNativeHost,
+  pathInFolder,
   pickDiagramToOpen,
   pickSavePath,
   readFileBytes,
   writeFileBytes,
   type RecentFile,
 } from "../frame/native";
+import { dialogFolder } from "./dialogFolder";
 import { DOCUMENT_MIMETYPE, loadDocumentBytes, saveDocumentBytes } from "./format";
 
 export const OPEN_FAILED = "Could not open that file.";
@@ -35,6 +37,8 @@ export interface FileFlowHost {
   markClean(): void;
   setStatus(text: string): void;
   setRecentFiles(list: RecentFile[]): void;
+  /** The recent files as the frame holds them, newest first. */
+  recentFiles(): readonly RecentFile[];
   /** The unsaved-changes question: true when the caller may go on. */
   confirmLeave(): Promise<boolean>;
   /** Tells the external-change watcher that editor and file agree. */
@@ -103,7 +107,7 @@ export function makeFileFlows(host: FileFlowHost) {
     if (!isNativeHost()) return openInPage();
     let path: string | null;
     try {
-      path = await pickDiagramToOpen();
+      path = await pickDiagramToOpen(dialogFolder(host.current().path, host.recentFiles()));
     } catch {
       return;
     }
@@ -130,7 +134,7 @@ export function makeFileFlows(host: FileFlowHost) {
           host.setStatus("Saved " + name);
           return true;
         }
-        path = await pickSavePath(name, "tqorvane");
+        path = await pickSavePath(pathInFolder(dialogFolder(startPath, host.recentFiles()), name), "tqorvane");
         if (path === null) return false;
       }
       const bytes = await saveDocumentBytes(doc);
