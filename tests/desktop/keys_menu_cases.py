@@ -1,6 +1,6 @@
 """Cases of real key presses and the native menu: keys between the page and
-the menu, the menu's tree and keys, the editor's keys, and the settings
-chosen from the menu kept over a restart."""
+the menu, the menu's tree and keys, the editor's keys, the keys of its text
+fields, and the settings chosen from the menu kept over a restart."""
 import os
 import subprocess
 import time
@@ -65,3 +65,9 @@ def case_settings_restart(c):
 def case_editor_keys(c):
     status, lines = run_with_keys(c, "editor_keys.js", libs=EDITOR)
     expect_ok(status, lines)
+
+
+def case_text_field_keys(c):
+    status, lines = run_with_keys(c, "text_field_keys.js", extra_env=c.dialog_answers(["cancel"]), libs=EDITOR)
+    expect_ok(status, lines)
+
