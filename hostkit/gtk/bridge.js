@@ -247,7 +247,18 @@
     if (sent && typeof sent.catch === "function") sent.catch(function () {});
   }, true);
 
-  var host = Object.freeze({ invoke: invoke, invokeBinary: invokeBinary, listen: listen, emit: emit, __dispatch: dispatch});
+  var SELECT_ALL = "hostkit://select-all";
+
+  // The window's Select All. In a text field, or in a page that does not listen
+  // for it, the web view selects text as it always does; otherwise the page's
+  // listeners decide what "all" is.
+  function selectAll() {
+    if (editsText(document.activeElement) || !listeners.has(SELECT_ALL)) document.execCommand("selectAll");
+    else dispatch(SELECT_ALL, null);
+  }
+
+  var host = Object.freeze({ invoke: invoke, invokeBinary: invokeBinary, listen: listen, emit: emit, __dispatch: dispatch,
+                             __selectAll: selectAll });
   var all = ["__HOSTKIT__"].concat(names);
   for (var i = 0; i < all.length; i++) {
     Object.defineProperty(window, all[i], { value: host, enumerable: false, writable: false, configurable: false });

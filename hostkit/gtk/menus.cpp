@@ -179,6 +179,24 @@ void add_unshifted_accelerators(GtkWidget* item, GtkAccelGroup* accel, guint key
   g_free(keys);
 }
 
+// Select All goes through the page's bridge, which leaves it to a focused text
+// field or hands it to the page (bridge.js); a page without the bridge gets the
+// web view's own select-all.
+void select_all(WebKitWebView* view) {
+  if (!view) return;
+  webkit_web_view_evaluate_javascript(
+      view, "window.__HOSTKIT__.__selectAll()", -1, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+        if (value) g_object_unref(value);
+        if (!error) return;
+        g_error_free(error);
+        webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(object), WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      },
+      nullptr);
+}
+
 void on_menu_item(GtkMenuItem*, gpointer data) {
   auto* d = static_cast<MenuItemData*>(data);
   auto app = d->app.lock();
@@ -204,7 +222,7 @@ void AppImpl::predefined_action(PredefinedItem which, WindowRec* rec) {
     case PredefinedItem::Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
     case PredefinedItem::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
     case PredefinedItem::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
-    case PredefinedItem::SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+    case PredefinedItem::SelectAll: select_all(rec->view); break;
     case PredefinedItem::Undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
     case PredefinedItem::Redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
     case PredefinedItem::Minimize: gtk_window_iconify(rec->window); break;

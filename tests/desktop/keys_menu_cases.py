@@ -71,3 +71,7 @@ def case_text_field_keys(c):
     status, lines = run_with_keys(c, "text_field_keys.js", extra_env=c.dialog_answers(["cancel"]), libs=EDITOR)
     expect_ok(status, lines)
 
+
+def case_editor_menus(c):
+    status, lines = c.run("editor_menus.js", libs=EDITOR)
+    expect_ok(status, lines)

@@ -147,7 +147,7 @@ export function EditorApp(): JSX.Element {
   // The zoom is stored by the working state. Then, in the desktop host: recent
   // files, window geometry, open-file requests and menu choices.
   const onMenu = useCallback((id: string) => handleMenuCommand(id, actions), [actions]);
-  useHostServices({ setRecentFiles, openPath: (path) => void flows.openPath(path), onMenu });
+  useHostServices({ setRecentFiles, openPath: (path) => void flows.openPath(path), onMenu, selectAll: editor.selectAll });
 
   // Keyboard shortcuts on the whole window, after the focused element has seen the key.
   useEffect(() => {
