@@ -28,6 +28,8 @@ struct WindowRec {
   std::map<std::string, std::set<long>> listeners;  // the page's event listeners
   int last_width = -1, last_height = -1, last_x = INT32_MIN, last_y = INT32_MIN;
   bool load_done = false;
+  // Whether a text field of the page had the focus at the page's latest key press (bridge.js).
+  bool text_focus = false;
 };
 
 class AppImpl : public std::enable_shared_from_this<AppImpl> {

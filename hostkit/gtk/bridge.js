@@ -223,7 +223,42 @@
     return invoke("plugin:event|emit", { event: String(event), payload: payload === undefined ? null : payload });
   }
 
-  var host = Object.freeze({ invoke: invoke, invokeBinary: invokeBinary, listen: listen, emit: emit, __dispatch: dispatch });
+  var TEXT_INPUT_TYPES = ["text", "search", "url", "tel", "email", "password", "number"];
+
+  // Whether an element edits text: a text area, a text-like input or editable content.
+  function editsText(element) {
+    if (!element) return false;
+    if (element.isContentEditable || element.tagName === "TEXTAREA") return true;
+    return element.tagName === "INPUT" && TEXT_INPUT_TYPES.indexOf(element.type) >= 0;
+  }
+
+  // A text field keeps its editing keys (undo, cut, Backspace and the others)
+  // away from the window's menu, so the shell needs to know whether one has the
+  // focus when a key comes back from the page unused. Told here as each key
+  // arrives, before the page's own listeners, and only when it changes: the
+  // message reaches the shell ahead of the key's way back.
+  var keysChannel = window.webkit.messageHandlers.hostkitKeys;
+  var inTextField = false;
+  window.addEventListener("keydown", function () {
+    var now = editsText(document.activeElement);
+    if (now === inTextField || !keysChannel) return;
+    inTextField = now;
+    var sent = keysChannel.postMessage(now);
+    if (sent && typeof sent.catch === "function") sent.catch(function () {});
+  }, true);
+
+  var SELECT_ALL = "hostkit://select-all";
+
+  // The window's Select All. In a text field, or in a page that does not listen
+  // for it, the web view selects text as it always does; otherwise the page's
+  // listeners decide what "all" is.
+  function selectAll() {
+    if (editsText(document.activeElement) || !listeners.has(SELECT_ALL)) document.execCommand("selectAll");
+    else dispatch(SELECT_ALL, null);
+  }
+
+  var host = Object.freeze({ invoke: invoke, invokeBinary: invokeBinary, listen: listen, emit: emit, __dispatch: dispatch,
+                             __selectAll: selectAll });
   var all = ["__HOSTKIT__"].concat(names);
   for (var i = 0; i < all.length; i++) {
     Object.defineProperty(window, all[i], { value: host, enumerable: false, writable: false, configurable: false });

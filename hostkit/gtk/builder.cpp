@@ -182,6 +182,8 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   webkit_user_content_manager_register_script_message_handler_with_reply(rec->content, "hostkitBytes", nullptr);
   g_signal_connect(rec->content, "script-message-with-reply-received::hostkitBytes", G_CALLBACK(on_read_ask),
                    signal_data);
+  webkit_user_content_manager_register_script_message_handler(rec->content, "hostkitKeys");
+  g_signal_connect(rec->content, "script-message-received::hostkitKeys", G_CALLBACK(on_text_focus), signal_data);
   if (!g_test_script_path.empty()) {
     webkit_user_content_manager_register_script_message_handler_with_reply(rec->content, "hostkitTest", nullptr);
     g_signal_connect(rec->content, "script-message-with-reply-received::hostkitTest", G_CALLBACK(on_test_message),
@@ -225,7 +227,7 @@ void create_window(AppImpl& app, const WindowConfig& wc, const MenuResult& menu)
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(rec->view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
 
-  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), signal_data);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), signal_data);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), signal_data);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), signal_data);

@@ -105,7 +105,17 @@ class AppHandle {
 };
 
 // ---- Menus ------------------------------------------------------------------
+//
+// A key goes to the page first; only a key the page leaves alone reaches the
+// menu's accelerators. While a text field of the page has the focus, its
+// editing keys (Ctrl+Z and Ctrl+Shift+Z, which undo and redo its text, Ctrl+A,
+// Ctrl+X, Ctrl+C, Ctrl+V, Backspace, Delete) never reach them. An item whose
+// key the keyboard types only with Shift ("Plus") also answers to that key
+// without Shift ("=" on a US keyboard).
 
+// SelectAll selects a focused text field's text; outside text fields it is
+// handed to the page's listeners of the event "hostkit://select-all", or, when
+// the page has none, selects the page's text.
 enum class PredefinedItem { Cut, Copy, Paste, SelectAll, Undo, Redo, Minimize, Zoom, CloseWindow, Quit };
 
 struct MenuEntry {
@@ -240,7 +250,8 @@ class App {
 // of an async function; its result decides the exit status (the text "ok"
 // ends the process with 0, anything else or a failure with 1). The script
 // also finds `test` with print(text), closeWindow(), sleep(ms), menuBar(),
-// chooseMenu(title, item), windowTitle(), listens(event),
+// chooseMenu(title, item), windowTitle(), screenshot(path) (the window as drawn
+// after the page's latest changes, as a PNG file), listens(event),
 // untilListening(...events) and blankPage(). Only for test executables.
 void set_test_script(const std::string& path);
 

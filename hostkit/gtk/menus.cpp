@@ -150,6 +150,53 @@ void add_shifted_accelerators(GtkWidget* item, GtkAccelGroup* accel, guint key, 
   g_free(keys);
 }
 
+// The other way round: an item whose key the keyboard types only with Shift,
+// such as "+" (Shift and "=" on a US keyboard). People press Ctrl and the key
+// that shows it, without Shift, so the item also answers, unseen, to the
+// character that key types without Shift, unless another item answers to it.
+void add_unshifted_accelerators(GtkWidget* item, GtkAccelGroup* accel, guint key, GdkModifierType mods) {
+  if (mods & GDK_SHIFT_MASK) return;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkKeymap* keymap = display ? gdk_keymap_get_for_display(display) : nullptr;
+  GdkKeymapKey* keys = nullptr;
+  gint n = 0;
+  if (!keymap || !gdk_keymap_get_entries_for_keyval(keymap, key, &keys, &n)) return;
+  bool typed_without_shift = false;
+  for (gint i = 0; i < n; ++i) typed_without_shift = typed_without_shift || keys[i].level == 0;
+  std::set<guint> added;
+  for (gint i = 0; i < n && !typed_without_shift; ++i) {
+    if (keys[i].level != 1) continue;
+    guint plain = 0;
+    if (!gdk_keymap_translate_keyboard_state(keymap, keys[i].keycode, GdkModifierType(0), keys[i].group, &plain,
+                                             nullptr, nullptr, nullptr)) {
+      continue;
+    }
+    guint taken = 0;
+    gtk_accel_group_query(accel, plain, mods, &taken);
+    if (plain == 0 || plain == key || taken != 0 || !added.insert(plain).second) continue;
+    gtk_widget_add_accelerator(item, "activate", accel, plain, mods, GtkAccelFlags(0));
+  }
+  g_free(keys);
+}
+
+// Select All goes through the page's bridge, which leaves it to a focused text
+// field or hands it to the page (bridge.js); a page without the bridge gets the
+// web view's own select-all.
+void select_all(WebKitWebView* view) {
+  if (!view) return;
+  webkit_web_view_evaluate_javascript(
+      view, "window.__HOSTKIT__.__selectAll()", -1, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+        if (value) g_object_unref(value);
+        if (!error) return;
+        g_error_free(error);
+        webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(object), WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      },
+      nullptr);
+}
+
 void on_menu_item(GtkMenuItem*, gpointer data) {
   auto* d = static_cast<MenuItemData*>(data);
   auto app = d->app.lock();
@@ -175,7 +222,7 @@ void AppImpl::predefined_action(PredefinedItem which, WindowRec* rec) {
     case PredefinedItem::Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
     case PredefinedItem::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
     case PredefinedItem::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
-    case PredefinedItem::SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+    case PredefinedItem::SelectAll: select_all(rec->view); break;
     case PredefinedItem::Undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
     case PredefinedItem::Redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
     case PredefinedItem::Minimize: gtk_window_iconify(rec->window); break;
@@ -190,6 +237,13 @@ void AppImpl::predefined_action(PredefinedItem which, WindowRec* rec) {
 
 GtkWidget* AppImpl::build_menu_bar(const Menu& menu, GtkAccelGroup* accel, WindowRec* rec) {
   GtkWidget* bar = gtk_menu_bar_new();
+  // Keys that items answer to unseen come last, so that they never take a key another item shows.
+  struct Accelerator {
+    GtkWidget* item;
+    guint key;
+    GdkModifierType mods;
+  };
+  std::vector<Accelerator> shown;
   for (const auto& sub : menu.submenus) {
     GtkWidget* top = gtk_menu_item_new_with_label(sub.title().c_str());
     GtkWidget* list = gtk_menu_new();
@@ -211,7 +265,7 @@ GtkWidget* AppImpl::build_menu_bar(const Menu& menu, GtkAccelGroup* accel, Windo
         gtk_accelerator_parse(accelerator.c_str(), &key, &mods);
         if (key != 0) {
           gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
-          add_shifted_accelerators(item, accel, key, mods);
+          shown.push_back({item, key, mods});
         }
       }
       auto* data = new MenuItemData{weak_from_this(), rec, e.id, predefined, e.predefined};
@@ -221,6 +275,10 @@ GtkWidget* AppImpl::build_menu_bar(const Menu& menu, GtkAccelGroup* accel, Windo
     }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), list);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+  }
+  for (const auto& a : shown) {
+    add_shifted_accelerators(a.item, accel, a.key, a.mods);
+    add_unshifted_accelerators(a.item, accel, a.key, a.mods);
   }
   return bar;
 }

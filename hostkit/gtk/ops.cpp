@@ -407,20 +407,24 @@ void run_chooser(Call call, bool save) {
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   if (!directory) add_filters(chooser, opts.filters);
+  bool in_folder = false;
   if (const auto& def = opts.default_path; def && !def->empty() && def->find('\0') == std::string::npos) {
     char* dir = g_path_get_dirname(def->c_str());
     char* base = g_path_get_basename(def->c_str());
     bool has_dir = def->find('/') != std::string::npos;
     if (has_dir && g_file_test(def->c_str(), G_FILE_TEST_IS_DIR)) {
-      gtk_file_chooser_set_current_folder(chooser, def->c_str());
+      in_folder = gtk_file_chooser_set_current_folder(chooser, def->c_str());
     } else {
-      if (has_dir && g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
+      if (has_dir && g_file_test(dir, G_FILE_TEST_IS_DIR)) in_folder = gtk_file_chooser_set_current_folder(chooser, dir);
       if (save) gtk_file_chooser_set_current_name(chooser, base);
-      else if (has_dir && g_file_test(def->c_str(), G_FILE_TEST_EXISTS)) gtk_file_chooser_set_filename(chooser, def->c_str());
+      else if (has_dir && g_file_test(def->c_str(), G_FILE_TEST_EXISTS)) in_folder = gtk_file_chooser_set_filename(chooser, def->c_str());
     }
     g_free(dir);
     g_free(base);
   }
+  // Without a folder of the caller's (or when that folder is gone), the dialog starts in the
+  // user's home, not in whatever folder the process was started from.
+  if (!in_folder) gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
   auto* job = new DialogJob{call, multiple};
   g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), job);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

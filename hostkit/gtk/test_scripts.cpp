@@ -50,6 +50,13 @@ void AppImpl::run_test_script(WindowRec* rec) {
       "  menuBar: () => test.ask({op: 'menu'}),\n"
       "  chooseMenu: (title, item) => test.ask({op: 'choose', title, item}),\n"
       "  windowTitle: () => test.ask({op: 'title'}),\n"
+      // The page's latest changes are painted by the second animation frame from now; the
+      // window is read from the screen once it has been drawn after that.
+      "  screenshot: async (path) => {\n"
+      "    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));\n"
+      "    const saved = await test.ask({op: 'shot', path});\n"
+      "    if (saved !== true) throw new Error('no screenshot ' + path + ': ' + saved);\n"
+      "  },\n"
       "  listens: (event) => test.ask({op: 'listens', event}),\n"
       "  untilListening: async (...events) => {\n"
       "    for (let i = 0; i < 500; i++) {\n"

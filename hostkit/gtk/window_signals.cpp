@@ -4,11 +4,14 @@
 
 #include "window_signals.h"
 
+#include "text_field_keys.h"
+#include "window_shot.h"
+
 #include "app_impl.h"
 
 namespace hostkit {
 
-gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   // The focused widget (the page) sees the key first; the window's
   // accelerators only get keys that the page left alone. The web view hands
   // a key the page did not take back to the window, which then lands here a
@@ -17,9 +20,34 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
   // again, which would send it to the page again, without end.
   GtkWindow* window = GTK_WINDOW(widget);
   if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  // A text field keeps its editing keys, even those the web view does nothing with.
+  WindowRec* rec = static_cast<WindowSignalData*>(data)->rec;
+  if (rec->text_focus && rec->view && gtk_window_get_focus(window) == GTK_WIDGET(rec->view)) {
+    switch (text_field_key(event)) {
+      case TextFieldKey::Undo:
+        webkit_web_view_execute_editing_command(rec->view, WEBKIT_EDITING_COMMAND_UNDO);
+        return TRUE;
+      case TextFieldKey::Redo:
+        webkit_web_view_execute_editing_command(rec->view, WEBKIT_EDITING_COMMAND_REDO);
+        return TRUE;
+      case TextFieldKey::Kept:
+        return TRUE;
+      case TextFieldKey::None:
+        break;
+    }
+  }
   if (gtk_window_activate_key(window, event)) return TRUE;
   gtk_bindings_activate_event(G_OBJECT(window), event);
   return TRUE;
+}
+
+// The page's bridge tells, as a key arrives, whether a text field has the
+// focus; it says so only when that changes. The message comes before the
+// key's way back from the page, so the key press above finds it current.
+void on_text_focus(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* d = static_cast<WindowSignalData*>(data);
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
+  d->rec->text_focus = jsc_value_is_boolean(message) && jsc_value_to_boolean(message);
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -76,7 +104,10 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     ++app->page_loads;
     app->drop_reads(d->rec->view);
   }
-  if (event == WEBKIT_LOAD_COMMITTED) d->rec->listeners.clear();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    d->rec->listeners.clear();
+    d->rec->text_focus = false;
+  }
   if (event == WEBKIT_LOAD_FINISHED && !g_test_script_path.empty() && d->rec->label == "main") {
     app->run_test_script(d->rec);
   }
@@ -89,6 +120,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   auto app = d->app.lock();
   if (!app) return;
   d->rec->listeners.clear();
+  d->rec->text_focus = false;
   app->drop_reads(d->rec->view);
   ++app->pages_lost;
   RunEvent event(RunEvent::Kind::PageLost);
@@ -178,6 +210,15 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
   } else if (op == "title" && rec) {
     const char* title = gtk_window_get_title(rec->window);
     answer = json_text(title ? title : "");
+  } else if (op == "shot" && rec) {
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(ctx);
+    save_window_shot(rec->window, msg.value("path", ""), [reply, ctx](const std::string& error) {
+      answer_message(reply, ctx, true, json_text(error.empty() ? nlohmann::json(true) : nlohmann::json(error)));
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(ctx);
+    });
+    return TRUE;
   }
   answer_message(reply, ctx, true, answer);
   return TRUE;

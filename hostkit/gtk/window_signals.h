@@ -11,7 +11,7 @@ struct WindowSignalData {
   WindowRec* rec;
 };
 
-gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer);
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data);
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
 void on_destroy(GtkWidget*, gpointer data);
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data);
@@ -23,6 +23,7 @@ void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data);
 GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction*, gpointer);
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data);
+void on_text_focus(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
 gboolean on_read_ask(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data);
 gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                          gpointer data);

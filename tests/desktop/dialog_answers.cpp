@@ -18,9 +18,14 @@ namespace {
 struct Answers {
   std::deque<std::string> lines;
   GtkWidget* pending = nullptr;  // the dialog being answered
+  bool filled = false;           // its answer is filled in (a file dialog's waits for its folder first)
   std::string answer;
   int ticks = 0;
 };
+
+// Ticks a file dialog is given to show the folder it opens in (it reads the folder
+// in the background); one that never shows one is reported without it.
+constexpr int kFolderTicks = 100;
 
 Answers& answers() {
   static Answers a;
@@ -111,14 +116,26 @@ void click(GtkWidget* dialog, int response) {
       new Press{GTK_WIDGET(g_object_ref(dialog)), response});
 }
 
-// A new file dialog: report it and fill in the answer (typing as a user
-// would); its button is pressed a few ticks later, once the folder is read.
+// A new file dialog: over the next ticks it is reported and its answer filled
+// in (fill_file_dialog), then its button is pressed.
 void start_file_dialog(Answers& a, GtkWidget* w) {
+  a.pending = w;
+  a.filled = false;
+  a.ticks = 0;
+}
+
+// Reports a file dialog and fills in its answer (typing as a user would);
+// false while it has not yet shown the folder it opened in.
+bool fill_file_dialog(Answers& a, GtkWidget* w) {
   auto* chooser = GTK_FILE_CHOOSER(w);
+  char* folder = gtk_file_chooser_get_current_folder(chooser);
+  if (!folder && a.ticks < kFolderTicks) return false;
   GtkFileChooserAction action = gtk_file_chooser_get_action(chooser);
   const char* title = gtk_window_get_title(GTK_WINDOW(w));
   nlohmann::json shown = {{"dialog", "file"}, {"action", action_name(action)}, {"title", title ? title : ""},
-                          {"filters", filters_of(chooser)}};
+                          {"filters", filters_of(chooser)},
+                          {"folder", folder ? nlohmann::json(folder) : nlohmann::json(nullptr)}};
+  g_free(folder);
   if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     char* name = gtk_file_chooser_get_current_name(chooser);
     shown["name"] = name ? name : "";
@@ -142,8 +159,7 @@ void start_file_dialog(Answers& a, GtkWidget* w) {
   } else {
     a.answer = "cancel";
   }
-  a.pending = w;
-  a.ticks = 0;
+  return true;
 }
 
 void start_print_dialog(Answers& a, GtkWidget* w) {
@@ -182,6 +198,12 @@ void finish_pending(Answers& a) {
     a.pending = nullptr;
     report_answered();
     click(w, GTK_RESPONSE_OK);
+    return;
+  }
+  if (!a.filled) {
+    if (!fill_file_dialog(a, w)) return;
+    a.filled = true;
+    a.ticks = 0;
     return;
   }
   if (a.ticks < 3) return;

@@ -18,7 +18,8 @@ namespace tq::testing {
 //
 // Each dialog is reported on standard output as a line "DIALOG {json}":
 //   {"dialog":"file","action":"save"|"open"|...,"title":...,
-//    "filters":[{"name":...,"patterns":[...]}],"name":<proposed name, save only>}
+//    "filters":[{"name":...,"patterns":[...]}],"folder":<the folder it opened in, or null>,
+//    "name":<proposed name, save only>}
 //   {"dialog":"replace"}
 //   {"dialog":"print","title":...}, then {"dialog":"print-to","uri":...}
 // and each press of a dialog's accepting button as "ANSWERED <µs since the epoch>".

@@ -87,6 +87,23 @@ def case_files_flows(c):
            "stored recent list")
 
 
+def case_files_dialog_folder(c):
+    """The file dialogs open beside the document; without a path beside the most
+    recent file; with neither in the home folder; never in the folder the process
+    was started from."""
+    a = os.path.join(c.tmp, "first")
+    b = os.path.join(c.tmp, "second")
+    write_file(os.path.join(a, "plan.tqorvane"), doc_bytes("Plan"))
+    os.makedirs(b)
+    answers = [f"open {a}/plan.tqorvane", f"save {a}/plan.png", f"save {b}/new.tqorvane", f"save {b}/again.tqorvane",
+               f"open {a}/plan.tqorvane"]
+    status, lines = follow(start_files(c, "files_dialog_folder.js", {}, answers=answers))
+    expect_ok(status, lines)
+    shown = [(d["action"], d["folder"]) for d in dialogs(lines)]
+    expect(shown == [("open", c.env["HOME"]), ("save", a), ("save", a), ("save", b), ("open", b)],
+           f"the dialogs opened in {shown}")
+
+
 def case_files_readonly(c):
     d = os.path.join(c.tmp, "docs")
     locked = os.path.join(d, "ro", "locked.tqorvane")

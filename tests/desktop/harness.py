@@ -45,7 +45,7 @@ class Case:
         )
         for name in ("TQ_TEST_SCRIPT", "TQ_TEST_PRELUDE", "TQ_TEST_DIALOGS"):
             self.env.pop(name, None)
-        # Screenshots that a case saves for a person to look at, beside the test programs.
+        # Screenshots that a case saves (test.screenshot), beside the test programs.
         self.shots = os.path.join(os.path.dirname(os.path.abspath(host)), "screenshots")
 
     def file(self, name, data=b"x"):
@@ -195,17 +195,13 @@ def window_id(pid):
 
 
 def run_with_keys(c, script, args=(), extra_env=None, libs=()):
-    """Runs a script that asks for real key presses ("KEYS k1 k2 ..."), a screenshot of its
-    window ("SHOT name", saved as NAME.png in c.shots) or a new window size ("RESIZE w h")."""
+    """Runs a script that asks for real key presses ("KEYS k1 k2 ...") or a new window size
+    ("RESIZE w h")."""
     proc = c.start(script, args, extra_env, libs=libs)
 
     def on_line(line):
         if line.startswith("KEYS "):
             press_keys(line.split()[1:])
-        elif line.startswith("SHOT "):
-            os.makedirs(c.shots, exist_ok=True)
-            path = os.path.join(c.shots, line.split()[1] + ".png")
-            subprocess.run(["import", "-window", window_id(proc.pid), path], check=True, timeout=30)
         elif line.startswith("RESIZE "):
             width, height = line.split()[1:3]
             subprocess.run(["xdotool", "windowsize", window_id(proc.pid), width, height], check=True, timeout=10)

@@ -91,7 +91,7 @@ test("the context menu acts on the selection and leaves it unchanged", async () 
     const box = await menuEl.boundingBox();
     assert.deepEqual([Math.round(box.x), Math.round(box.y)], [Math.round(empty.x), Math.round(empty.y)]);
     const labels = await menuEl.locator(".app-context-item").allTextContents();
-    assert.deepEqual(labels, ["Bring to Front", "Send to Back", "Duplicate⌘D", "Delete", "Group", "Ungroup"]);
+    assert.deepEqual(labels, ["Bring to Front", "Send to Back", "DuplicateCtrl+D", "Delete", "Group", "Ungroup"]);
     assert.equal(await menuEl.locator(".app-context-sep").count(), 2);
     const del = menuEl.getByRole("menuitem", { name: "Delete" });
     assert.equal(await del.isDisabled(), true);

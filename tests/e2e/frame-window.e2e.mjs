@@ -67,6 +67,24 @@ test("at start: the page title, the title bar and the status line", async () => 
   }
 });
 
+test("the interface's labels are no text to select; what is typed into a field is", async () => {
+  const { page, close } = await openEditor();
+  try {
+    const selectedText = () => page.evaluate(() => window.getSelection().toString());
+    for (const label of [".status-copy", ".stencil-palette h3", ".layer-list h2", ".stencil-btn"]) {
+      await page.locator(label).first().dblclick();
+      assert.equal(await selectedText(), "", `a double click selected the text of ${label}`);
+    }
+    await page.locator(".stencil-palette h2").click({ clickCount: 3 });
+    assert.equal(await selectedText(), "", "a triple click selected the stencil column's text");
+    const field = page.locator('.layer-row input[aria-label="Layer name"]');
+    await field.dblclick({ position: { x: 14, y: 10 } });
+    assert.equal(await field.evaluate((el) => el.value.slice(el.selectionStart, el.selectionEnd)), "Layer");
+  } finally {
+    await close();
+  }
+});
+
 test("About from the brand button takes the focus, keeps Tab inside and gives the focus back", async () => {
   const { page, close } = await openEditor();
   try {

@@ -3,6 +3,7 @@
 // (ui/frame/menuCommands.ts and ui/frame/shortcuts.ts).
 import type { Editor } from "./workingState";
 import type { MenuItemSpec } from "../frame/contextMenu";
+import { modShortcut } from "../frame/shortcutLabel";
 
 /** The entries of the stage's context menu; they act on the selection as it stands. */
 export function stageMenuItems(editor: Editor, selection: readonly string[]): MenuItemSpec[] {
@@ -10,7 +11,7 @@ export function stageMenuItems(editor: Editor, selection: readonly string[]): Me
     { kind: "item", id: "cut-front", label: "Bring to Front", onSelect: editor.bringToFront },
     { kind: "item", id: "cut-back", label: "Send to Back", onSelect: editor.sendToBack },
     { kind: "sep", id: "cut-sep-1" },
-    { kind: "item", id: "cut-dup", label: "Duplicate", shortcut: "⌘D", disabled: selection.length === 0, onSelect: editor.duplicateSelection },
+    { kind: "item", id: "cut-dup", label: "Duplicate", shortcut: modShortcut("D"), disabled: selection.length === 0, onSelect: editor.duplicateSelection },
     { kind: "item", id: "cut-del", label: "Delete", disabled: selection.length === 0, onSelect: editor.deleteSelection },
     { kind: "sep", id: "cut-sep-2" },
     { kind: "item", id: "cut-group", label: "Group", disabled: selection.length < 2, onSelect: editor.groupSelection },

@@ -1,7 +1,7 @@
 // The export and print flows that the frame starts from the File menu: they
 // take the document, page and file name current when they start, make the
 // bytes, ask where to put them, write them, and report in the status line.
-import { baseName, isNativeHost, pickSavePath, writeFileBytes } from "../frame/native";
+import { baseName, isNativeHost, pathInFolder, pickSavePath, writeFileBytes } from "../frame/native";
 import type { DiagramDocument, Page } from "../model/document";
 import { documentToPdf } from "./pdf";
 import { pageToPng } from "./png";
@@ -25,6 +25,8 @@ export interface ExportSource {
   document: DiagramDocument;
   page: Page;
   fileName: string;
+  /** The folder the save dialog starts in; none: the shell's choice. */
+  folder?: string | null;
 }
 
 /** The shell's save dialog and file writing. */
@@ -78,7 +80,7 @@ export async function exportPage(format: ExportFormat, source: ExportSource, ser
       services.setStatus(`Exported ${name}`);
       return;
     }
-    const path = await host.pickSavePath(name, format);
+    const path = await host.pickSavePath(pathInFolder(source.folder ?? null, name), format);
     if (path === null) return;
     await host.writeFileBytes(path, bytes);
     services.setStatus(`Exported ${host.baseName(path)}`);

@@ -19,6 +19,8 @@ export interface FlowContext {
   confirmLeave: () => Promise<boolean>;
   setStatus: (text: string) => void;
   setRecentFiles: (files: RecentFile[]) => void;
+  /** The recent files as the frame holds them now, newest first. */
+  recentFiles: () => readonly RecentFile[];
   /** Tells the external-change watcher that the file at the path (or none) is what the editor holds. */
   synced: (path: string | null) => void;
   /** Hands bytes to the user as a download (plain web page); `downloadBlob` unless given. */
@@ -54,6 +56,7 @@ export function makeDocumentFlows(ctx: FlowContext): DocumentFlows {
     markClean: () => ctx.editor.markClean(),
     setStatus: ctx.setStatus,
     setRecentFiles: ctx.setRecentFiles,
+    recentFiles: ctx.recentFiles,
     confirmLeave: ctx.confirmLeave,
     synced: ctx.synced,
     download: ctx.download ?? downloadBlob,

@@ -86,6 +86,7 @@ function makeHost(answer = true) {
     markClean: () => void (state.dirty = false),
     setStatus: (t) => void (state.status = t),
     setRecentFiles: (l) => void (state.recent = l),
+    recentFiles: () => state.recent,
     confirmLeave: () => {
       state.asked++;
       return Promise.resolve(answer);
@@ -140,7 +141,7 @@ describe("saving in the desktop host", () => {
 
     shell.dialogAnswer = "/home/u/Copy.tqorvane";
     expect(await flows.saveDiagram(true)).toBe(true);
-    expect(shell.dialogs[1].options.defaultPath).toBe("Plan.tqorvane");
+    expect(shell.dialogs[1].options.defaultPath).toBe("/home/u/Plan.tqorvane");
     expect(state.recent.map((r) => r.path)).toEqual(["/home/u/Copy.tqorvane", "/home/u/Plan.tqorvane"]);
   });
 
@@ -251,6 +252,26 @@ describe("opening in the desktop host", () => {
     await flows.openDiagram();
     expect(state.asked).toBe(0);
     expect(shell.calls).toEqual(["plugin:dialog|open"]);
+  });
+});
+
+describe("where the desktop host's file dialogs start", () => {
+  const recentOf = (paths: string[]): RecentFile[] => paths.map((path) => ({ path, name: path.slice(path.lastIndexOf("/") + 1) }));
+  it.each<[string, string | null, string[], string, string | undefined]>([
+    ["beside the document", "/docs/plan.tqorvane", ["/else/x.tqorvane"], "/docs/plan.tqorvane", "/docs"],
+    ["beside the most recent file when the document has no path", null, ["/recent/a.tqorvane", "/older/b.tqorvane"], "/recent/Untitled.tqorvane", "/recent"],
+    ["at the root for a document there", "/plan.tqorvane", [], "/plan.tqorvane", "/"],
+    ["where the shell chooses, with neither", null, [], "Untitled.tqorvane", undefined],
+  ])("%s", async (_case, path, recent, saveAt, openIn) => {
+    const shell = installShell();
+    const { state, flows } = makeHost();
+    Object.assign(state, { path, fileName: path === null ? "Untitled.tqorvane" : path.slice(path.lastIndexOf("/") + 1), recent: recentOf(recent) });
+    await flows.saveDiagram(true);
+    await flows.openDiagram();
+    expect(shell.dialogs.map((d) => [d.name, d.options.defaultPath])).toEqual([
+      ["plugin:dialog|save", saveAt],
+      ["plugin:dialog|open", openIn],
+    ]);
   });
 });
 

@@ -7,6 +7,7 @@ import {
   addRecentFile,
   baseName,
   isNativeHost,
+  pathInFolder,
   pickDiagramToOpen,
   pickSavePath,
   readFileBytes,
@@ -14,6 +15,7 @@ import {
   writeFileBytes,
   type RecentFile,
 } from "../frame/native";
+import { dialogFolder } from "./dialogFolder";
 import { DOCUMENT_MIMETYPE, loadDocumentBytes, saveDocumentBytes } from "./format";
 
 export const OPEN_FAILED = "Could not open that file.";
@@ -36,6 +38,8 @@ export interface FileFlowHost {
   markClean(): void;
   setStatus(text: string): void;
   setRecentFiles(list: RecentFile[]): void;
+  /** The recent files as the frame holds them, newest first. */
+  recentFiles(): readonly RecentFile[];
   /** The unsaved-changes question: true when the caller may go on. */
   confirmLeave(): Promise<boolean>;
   /** Tells the external-change watcher that editor and file agree. */
@@ -108,7 +112,7 @@ export function makeFileFlows(host: FileFlowHost) {
     if (!isNativeHost()) return openInPage();
     let path: string | null;
     try {
-      path = await pickDiagramToOpen();
+      path = await pickDiagramToOpen(dialogFolder(host.current().path, host.recentFiles()));
     } catch {
       return;
     }
@@ -135,7 +139,7 @@ export function makeFileFlows(host: FileFlowHost) {
           host.setStatus("Saved " + name);
           return true;
         }
-        path = await pickSavePath(name, "tqorvane");
+        path = await pickSavePath(pathInFolder(dialogFolder(startPath, host.recentFiles()), name), "tqorvane");
         if (path === null) return false;
       }
       const bytes = await saveDocumentBytes(doc);

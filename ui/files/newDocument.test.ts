@@ -21,6 +21,7 @@ function setup(answers: boolean[]) {
     },
     setStatus: (text) => log.push(`status ${text}`),
     setRecentFiles: () => log.push("recent"),
+    recentFiles: () => [],
     synced: (path) => log.push(`synced ${path}`),
   });
   // An edited document with a selection, a zoom and a pan of its own.

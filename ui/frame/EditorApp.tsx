@@ -14,6 +14,7 @@ import { stageMenuItems } from "../editor/stageMenu";
 import { installTestHook } from "../editor/testHook";
 import { useWorkingState } from "../editor/workingState";
 import { createExportFlows } from "../export/flows";
+import { dialogFolder } from "../files/dialogFolder";
 import { makeDocumentFlows } from "../files/documentFlows";
 import { reloadFromDisk } from "../files/reloadFromDisk";
 import { useExternalChangeWatcher } from "../files/useExternalChangeWatcher";
@@ -46,6 +47,10 @@ export function EditorApp(): JSX.Element {
 
   const [status, setStatus] = useState(START_STATUS);
   const [recentFiles, setRecentFiles] = useState<RecentFile[]>([]);
+  // The file dialogs start beside the document or the most recent file, read when a dialog opens.
+  const recentRef = useRef(recentFiles);
+  recentRef.current = recentFiles;
+  const currentRecentFiles = useCallback(() => recentRef.current, []);
   const [aboutOpen, setAboutOpen] = useState(false);
   const [accountOpen, setAccountOpen] = useState(false);
   const [templatesOpen, setTemplatesOpen] = useState(false);
@@ -89,9 +94,10 @@ export function EditorApp(): JSX.Element {
         confirmLeave: guard.confirmLeave,
         setStatus,
         setRecentFiles,
+        recentFiles: currentRecentFiles,
         synced,
       }),
-    [editor, get, guard.confirmLeave, synced],
+    [editor, get, guard.confirmLeave, currentRecentFiles, synced],
   );
   flowsRef.current = flows;
 
@@ -101,12 +107,12 @@ export function EditorApp(): JSX.Element {
       createExportFlows(
         () => {
           const s = get();
-          return { document: s.document, page: currentPage(s.document), fileName: s.fileName };
+          return { document: s.document, page: currentPage(s.document), fileName: s.fileName, folder: dialogFolder(s.path, currentRecentFiles()) };
         },
         setStatus,
         downloadBlob,
       ),
-    [get],
+    [get, currentRecentFiles],
   );
 
   const actions: FrameActions = useMemo(
@@ -141,7 +147,7 @@ export function EditorApp(): JSX.Element {
   // The zoom is stored by the working state. Then, in the desktop host: recent
   // files, window geometry, open-file requests and menu choices.
   const onMenu = useCallback((id: string) => handleMenuCommand(id, actions), [actions]);
-  useHostServices({ setRecentFiles, openPath: (path) => void flows.openPath(path), onMenu });
+  useHostServices({ setRecentFiles, openPath: (path) => void flows.openPath(path), onMenu, selectAll: editor.selectAll });
 
   // Keyboard shortcuts on the whole window, after the focused element has seen the key.
   useEffect(() => {

@@ -47,6 +47,7 @@ export function frameHarness(confirmLeave: () => Promise<boolean> = async () => 
       status = text;
     },
     setRecentFiles: record("setRecentFiles", undefined),
+    recentFiles: () => [],
     synced: record("synced", undefined),
   });
   const actions: FrameActions = {

@@ -161,6 +161,19 @@ export function baseName(path: string): string {
   return tail === "" ? path : tail;
 }
 
+/** The folder part of a path (before its last slash or backslash; "/" for a file at the root), or null for a bare name. */
+export function folderOf(path: string): string | null {
+  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  if (cut < 0) return null;
+  return cut === 0 ? path.slice(0, 1) : path.slice(0, cut);
+}
+
+/** A file name in a folder, or the bare name without one. */
+export function pathInFolder(folder: string | null, name: string): string {
+  if (folder === null) return name;
+  return folder.endsWith("/") ? folder + name : folder + "/" + name;
+}
+
 /** The save dialog's filter for each format. */
 export const saveFilters: Readonly<Record<SaveFormat, DialogFilter>> = Object.freeze({
   tqorvane: { name: "TQ Orvane diagram", extensions: ["tqorvane"] },
@@ -169,8 +182,8 @@ export const saveFilters: Readonly<Record<SaveFormat, DialogFilter>> = Object.fr
   pdf: { name: "PDF", extensions: ["pdf"] },
 });
 
-/** The native open dialog for one diagram: its path, or null when cancelled. */
-export async function pickDiagramToOpen(): Promise<string | null> {
+/** The native open dialog for one diagram, started in the folder when one is given: its path, or null when cancelled. */
+export async function pickDiagramToOpen(folder: string | null = null): Promise<string | null> {
   const answer = await invoke<unknown>("plugin:dialog|open", {
     options: {
       title: "Open diagram",
@@ -180,12 +193,13 @@ export async function pickDiagramToOpen(): Promise<string | null> {
         { name: "TQ Orvane diagram", extensions: ["tqorvane"] },
         { name: "All files", extensions: ["*"] },
       ],
+      ...(folder === null ? {} : { defaultPath: folder }),
     },
   });
   return typeof answer === "string" ? answer : null;
 }
 
-/** The native save dialog: the chosen path, or null when cancelled. */
+/** The native save dialog, proposing the default path (a name, in a folder when it names one): the chosen path, or null when cancelled. */
 export async function pickSavePath(defaultPath: string, format: SaveFormat): Promise<string | null> {
   const filter = saveFilters[format];
   const answer = await invoke<unknown>("plugin:dialog|save", {

@@ -1,6 +1,8 @@
 // What the frame starts only inside the desktop host, in this order: the
 // recent-files list, the window geometry (restored, then tracked), and the
-// subscriptions to the shell's open-file requests and menu choices.
+// subscriptions to the shell's open-file requests and menu choices (Edit ›
+// Select All among them, which the shell hands over while no text field has
+// the focus).
 import { useEffect, useRef } from "react";
 import { getRecentFiles, isNativeHost, subscribe } from "./native";
 import type { RecentFile } from "./native";
@@ -13,7 +15,12 @@ export interface HostServiceHandlers {
   openPath: (path: string) => void;
   /** Runs a chosen menu item's identifier. */
   onMenu: (id: string) => void;
+  /** The window's Select All, chosen while no text field has the focus. */
+  selectAll: () => void;
 }
+
+/** The window's Select All, when no text field takes it. */
+export const SELECT_ALL_EVENT = "hostkit://select-all";
 
 /** The first path of an `app-open-path` payload, or null when it holds none. */
 export function firstOpenPath(payload: unknown): string | null {
@@ -69,4 +76,6 @@ export function useHostServices(handlers: HostServiceHandlers): void {
       }),
     [],
   );
+
+  useEffect(() => subscribe<unknown>(SELECT_ALL_EVENT, () => current.current.selectAll()), []);
 }

@@ -50,6 +50,11 @@ const zoom = hook.state().zoom;
 await press("ctrl+plus", () => hook.state().zoom > zoom);
 if (JSON.stringify(events) !== '["view-zoom-in"]') return "Ctrl+Plus sent " + JSON.stringify(events);
 if (!(hook.state().zoom > zoom)) return "the zoom stayed " + hook.state().zoom;
+// Ctrl+= does the same: "+" is that key with Shift.
+const zoomed = hook.state().zoom;
+await press("ctrl+equal", () => hook.state().zoom > zoomed);
+if (JSON.stringify(events) !== '["view-zoom-in","view-zoom-in"]') return "Ctrl+= sent " + JSON.stringify(events);
+if (!(hook.state().zoom > zoomed)) return "Ctrl+= left the zoom at " + hook.state().zoom;
 
 // Backspace in a focused text field edits the text; the selected shapes stay.
 await press("ctrl+a", () => hook.state().selection.length === 2);
@@ -65,5 +70,5 @@ field.remove();
 if (hook.state().selection.length !== 2) return "the selection was lost: " + JSON.stringify(hook.state().selection);
 await press("BackSpace", () => objects().length === 0);
 if (objects().length !== 0) return "Backspace outside text fields left " + JSON.stringify(objects());
-if (events.length !== 1) return "unexpected menu events " + JSON.stringify(events);
+if (events.length !== 2) return "unexpected menu events " + JSON.stringify(events);
 return "ok";

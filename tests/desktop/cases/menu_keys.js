@@ -1,6 +1,7 @@
 // Real key presses in a page without the editor: every accelerator of the menu
-// chooses its item when the page leaves the key alone, and none does when the
-// page's listener consumes the key.
+// chooses its item when the page leaves the key alone (Zoom In also with
+// Ctrl+=, the key that types "+" with Shift), and none does when the page's
+// listener consumes the key.
 await test.blankPage();
 const host = window.__TQ_HOST__;
 const events = [];
@@ -12,7 +13,7 @@ window.addEventListener("keydown", (e) => {
 const KEYS = [
   ["ctrl+n", "file-new"], ["ctrl+o", "file-open"], ["ctrl+s", "file-save"], ["ctrl+shift+s", "file-save-as"],
   ["ctrl+p", "file-print"], ["ctrl+z", "edit-undo"], ["ctrl+shift+z", "edit-redo"], ["ctrl+d", "edit-duplicate"],
-  ["ctrl+plus", "view-zoom-in"], ["ctrl+minus", "view-zoom-out"], ["ctrl+0", "view-zoom-0"], ["ctrl+1", "view-zoom-fit"],
+  ["ctrl+plus", "view-zoom-in"], ["ctrl+equal", "view-zoom-in"], ["ctrl+minus", "view-zoom-out"], ["ctrl+0", "view-zoom-0"], ["ctrl+1", "view-zoom-fit"],
   ["ctrl+shift+bracketright", "arrange-front"], ["ctrl+shift+bracketleft", "arrange-back"],
   ["ctrl+g", "arrange-group"], ["ctrl+shift+g", "arrange-ungroup"], ["ctrl+b", "format-bold"], ["ctrl+i", "format-italic"],
 ];

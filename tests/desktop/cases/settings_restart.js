@@ -1,6 +1,6 @@
 // The appearance, the palette and the window size chosen in one run are there
-// in the next; screenshots of the window in light and dark appearance are
-// saved for a person to look at.
+// in the next; screenshots of the window in light and dark appearance, each
+// taken once the window shows it, are saved in SHOTS (the driver compares them).
 const root = document.documentElement;
 const look = () => [root.dataset.theme, root.dataset.appearance, root.dataset.palette].join(" ");
 const size = () => host.invoke("plugin:window|inner_size");
@@ -10,13 +10,11 @@ await test.untilListening("app-menu");
 if (localStorage.getItem("test.restarted") === null) {
   localStorage.setItem("test.restarted", "1");
   await until(() => root.dataset.theme === "light", () => "the first run to be light, is " + look(), 5000);
-  test.print("SHOT light");
-  await test.sleep(1500);
+  await test.screenshot(SHOTS + "/light.png");
   await test.chooseMenu("View", "Dark Appearance");
   await test.chooseMenu("View", "Theme: Miami");
   await until(() => look() === "dark dark miami", () => "the menu choices, look " + look(), 5000);
-  test.print("SHOT dark");
-  await test.sleep(1500);
+  await test.screenshot(SHOTS + "/dark.png");
   test.print("RESIZE 1000 700");
   let now = null;
   await until(async () => (now = await size()).width === 1000, () => "the window to be resized, size " + JSON.stringify(now), 5000);

@@ -5,6 +5,15 @@ import { rootElement } from "./rootElement";
 
 export type Platform = "macos" | "windows" | "web";
 
+/** Whether the page runs on a Mac (or an iPhone or iPad), in the desktop host or not. */
+export function runsOnMac(): boolean {
+  const nav = (globalThis as { navigator?: Navigator }).navigator;
+  if (!nav) return false;
+  const platform = typeof nav.platform === "string" ? nav.platform : "";
+  const agent = typeof nav.userAgent === "string" ? nav.userAgent : "";
+  return /Mac|iPhone|iPad/.test(platform) || agent.includes("Mac OS");
+}
+
 /**
  * "web" without the desktop host; "macos" in the host on a Mac; "windows" in
  * the host anywhere else (Linux included: only a Mac lays its window buttons
@@ -13,10 +22,7 @@ export type Platform = "macos" | "windows" | "web";
 export function detectPlatform(): Platform {
   const nav = (globalThis as { navigator?: Navigator }).navigator;
   if (!isNativeHost() || !nav) return "web";
-  const platform = typeof nav.platform === "string" ? nav.platform : "";
-  const agent = typeof nav.userAgent === "string" ? nav.userAgent : "";
-  if (/Mac|iPhone|iPad/.test(platform) || agent.includes("Mac OS")) return "macos";
-  return "windows";
+  return runsOnMac() ? "macos" : "windows";
 }
 
 export function applyPlatform(): Platform {

@@ -1,0 +1,18 @@
+// The editing keys that a text field of the page keeps while it has the focus.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace hostkit {
+
+enum class TextFieldKey {
+  None,  // not an editing key: the window's accelerators may have it
+  Undo,  // Ctrl+Z
+  Redo,  // Ctrl+Shift+Z
+  Kept,  // Ctrl+A, Ctrl+X, Ctrl+C, Ctrl+V, Backspace, Delete: the web view has done what they do
+};
+
+// What a key press is to a focused text field.
+TextFieldKey text_field_key(const GdkEventKey* event);
+
+}  // namespace hostkit
