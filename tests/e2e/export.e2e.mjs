@@ -7,7 +7,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { connectorRecord, documentOf, loadDocument, menu, openEditor, shapeRecord } from "./harness.mjs";
+import { strToU8, zipSync } from "fflate";
+import { connectorRecord, currentObjects, documentOf, loadDocument, menu, openEditor, screenOf, shapeRecord } from "./harness.mjs";
 
 const HOSTILE = "a<b & \"c\" 'd' ]]> \u0001\u0008\u000b\u001f \ud800 Ελληνικά 中文 العربية 😀";
 
@@ -53,6 +54,19 @@ function withFile(bytes, name, run) {
 
 const statusText = (page) => page.locator(".status-copy").textContent();
 
+/** The line widths and font sizes written in an SVG text or drawn on the canvas, each once. */
+const NUMBER_ATTRIBUTES = /(stroke-width|font-size)="([^"]*)"/g;
+const widthsAndSizes = (svg) => [...new Set([...svg.matchAll(NUMBER_ATTRIBUTES)].map((m) => `${m[1]}=${m[2]}`))].sort();
+const canvasWidthsAndSizes = (page) => page.locator(".orvane-canvas").evaluate((c) => c.outerHTML).then(widthsAndSizes);
+
+/** Opens a document through the page's file picker, as a file made elsewhere. */
+async function openFile(page, doc) {
+  const bytes = zipSync({ "document.json": strToU8(JSON.stringify(doc)), mimetype: strToU8("application/vnd.tqorvane.diagram") });
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByRole("banner").getByRole("button", { name: "Open", exact: true }).click()]);
+  await chooser.setFiles({ name: "elsewhere.tqorvane", mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
+  await page.waitForFunction(() => document.querySelector(".status-copy")?.textContent === "Opened elsewhere.tqorvane");
+}
+
 test("the three exports download well-formed files of the page's size", async () => {
   const { page, errors, close } = await openEditor();
   try {
@@ -81,6 +95,35 @@ test("the three exports download well-formed files of the page's size", async ()
     assert.match(info, /Pages:\s+1\n/);
     assert.match(info, /Page size:\s+1600 x 1100 pts/);
     assert.equal(await statusText(page), "Exported Test.pdf");
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test("a negative line width or font size never reaches the drawing, from a file or from the format panel", async () => {
+  const { page, errors, close } = await openEditor();
+  try {
+    const negative = (o, strokeWidth, fontSize) => ({ ...o, style: { ...o.style, strokeWidth, fontSize } });
+    const a = negative(shapeRecord("s_a", 100, 100, 160, 80, { text: "From elsewhere" }), -2, -5);
+    const b = shapeRecord("s_b", 500, 300, 160, 80, { text: "Typed" });
+    const c = negative({ ...connectorRecord("c_ab", "s_a", "s_b"), label: "link" }, -3, -4);
+    await openFile(page, documentOf([a, b, c]));
+    // Drawn as no line and the default sizes: 13 for shapes, 12 for labels.
+    const fromFile = ["font-size=12", "font-size=13", "stroke-width=0", "stroke-width=1.75"];
+    assert.deepEqual(widthsAndSizes((await exportDownload(page, "file-export-svg")).bytes.toString("utf8")), fromFile);
+    assert.ok((await canvasWidthsAndSizes(page)).every((v) => !v.includes("=-")), `the canvas draws ${await canvasWidthsAndSizes(page)}`);
+
+    // Negative entries in the panel fall back as the other unusable entries do.
+    const at = await screenOf(page, { x: 580, y: 320 });
+    await page.mouse.click(at.x, at.y);
+    const panel = page.locator(".format-panel");
+    await panel.getByLabel("Line width").fill("-2");
+    await panel.getByLabel("Font size").fill("-5");
+    const typed = (await currentObjects(page)).find((o) => o.id === "s_b");
+    assert.deepEqual([typed.style.strokeWidth, typed.style.fontSize], [0, 13]);
+    const svg = (await exportDownload(page, "file-export-svg")).bytes.toString("utf8");
+    assert.deepEqual(widthsAndSizes(svg), ["font-size=12", "font-size=13", "stroke-width=0"]);
     assert.deepEqual(errors, []);
   } finally {
     await close();
