@@ -1,62 +1,88 @@
-// A raster's pixels as the two compressed streams a PDF image takes: the
-// colours (RGB) and the opacity (one grey value per pixel). The surface is
-// read a band of rows at a time and each band is compressed by the web
-// view's own zlib (CompressionStream) as it comes, so the work runs in short
-// steps between frames and never holds more than a band uncompressed.
+// A raster's pixels as the two compressed streams of a PDF image. The
+// surface can only be read on the page's thread: it is read there a band of
+// rows at a time, between frames, and each band goes to a worker that splits
+// and compresses it meanwhile, so reading and compressing overlap and the
+// page stays free to draw.
 import { framePacer } from "./nextFrame";
+import type { PixelStreams } from "./pixelCompressor";
+import type { PixelWorkerAnswer, PixelWorkerRequest } from "./pixelWorker";
 import type { Raster } from "./raster";
 
-/** Bytes of RGBA read per band: some tens of milliseconds of work each. */
-const BAND_BYTES = 1 << 20;
+/** Bytes of RGBA read per band: some milliseconds of reading each. */
+const BAND_BYTES = 4 << 20;
+/** Bands handed over and not yet compressed, at most: bounds the memory they hold. */
+const BANDS_IN_FLIGHT = 4;
 
-export interface PixelStreams {
-  /** The colours, 3 bytes a pixel, row by row, zlib-compressed. */
-  colour: Uint8Array;
-  /** The opacities, 1 byte a pixel, zlib-compressed; nothing when every pixel is opaque. */
-  alpha: Uint8Array | null;
-}
-
-/** A zlib stream fed chunk by chunk. */
-function deflater(): { write(bytes: Uint8Array<ArrayBuffer>): Promise<void>; close(): Promise<Uint8Array> } {
-  const stream = new CompressionStream("deflate");
-  const writer = stream.writable.getWriter();
-  const out = new Response(stream.readable).arrayBuffer();
+/** The worker, fed bands with a bound on those not yet compressed. */
+function compressingWorker(opaque: boolean) {
+  const worker = new Worker(new URL("./pixelWorker.ts", import.meta.url), { type: "module" });
+  const send = (request: PixelWorkerRequest, transfer: Transferable[] = []) => worker.postMessage(request, transfer);
+  let inFlight = 0;
+  let failure: Error | null = null;
+  let wake: (() => void) | null = null;
+  let done: ((streams: PixelStreams) => void) | null = null;
+  const fail = (text: string) => {
+    failure = new Error(text);
+    wake?.();
+  };
+  worker.onmessage = (e: MessageEvent<PixelWorkerAnswer>) => {
+    const answer = e.data;
+    if ("taken" in answer) {
+      inFlight--;
+      wake?.();
+    } else if ("done" in answer) done?.(answer.done);
+    else fail(answer.failed);
+  };
+  worker.onerror = (e) => {
+    e.preventDefault();
+    fail(e.message || "the compressing worker failed");
+  };
+  /** Resolves when `ready` holds, rejects when the worker failed. */
+  const until = async (ready: () => boolean) => {
+    while (!ready() && !failure) await new Promise<void>((resolve) => (wake = resolve));
+    wake = null;
+    if (failure) throw failure;
+  };
+  send({ start: { opaque } });
   return {
-    write: (bytes) => writer.write(bytes),
-    close: async () => {
-      await writer.close();
-      return new Uint8Array(await out);
+    async add(rgba: Uint8ClampedArray) {
+      send({ band: rgba.buffer as ArrayBuffer }, [rgba.buffer as ArrayBuffer]);
+      inFlight++;
+      await until(() => inFlight < BANDS_IN_FLIGHT);
     },
+    async finish(): Promise<PixelStreams> {
+      let streams: PixelStreams | null = null;
+      done = (s) => {
+        streams = s;
+        wake?.();
+      };
+      send({ finish: true });
+      await until(() => streams !== null);
+      return streams!;
+    },
+    close: () => worker.terminate(),
   };
 }
 
 /**
  * The raster's colours and opacities, compressed. `opaque` says the surface
  * holds no transparency (it was made opaque), which spares the opacities.
- * `progress` is told the share of rows done, from 0 to 1.
+ * `progress` is told the share of rows read, from 0 to 1.
  */
 export async function compressPixels(raster: Raster, opaque: boolean, progress: (done: number) => void): Promise<PixelStreams> {
   const { context, width, height } = raster;
-  const colour = deflater();
-  const alpha = opaque ? null : deflater();
   const rows = Math.max(1, Math.floor(BAND_BYTES / (width * 4)));
   const pause = framePacer();
-  let allOpaque = 255;
-  for (let y = 0; y < height; y += rows) {
-    const n = Math.min(rows, height - y);
-    const rgba = context.getImageData(0, y, width, n).data;
-    const rgb = new Uint8Array(width * n * 3);
-    const a = alpha ? new Uint8Array(width * n) : null;
-    for (let i = 0, j = 0, k = 0; i < rgba.length; i += 4, j += 3, k++) {
-      rgb[j] = rgba[i];
-      rgb[j + 1] = rgba[i + 1];
-      rgb[j + 2] = rgba[i + 2];
-      if (a) allOpaque &= a[k] = rgba[i + 3];
+  const worker = compressingWorker(opaque);
+  try {
+    for (let y = 0; y < height; y += rows) {
+      const n = Math.min(rows, height - y);
+      await worker.add(context.getImageData(0, y, width, n).data);
+      progress((y + n) / height);
+      await pause();
     }
-    await Promise.all([colour.write(rgb), a && alpha?.write(a)]);
-    progress((y + n) / height);
-    await pause();
+    return await worker.finish();
+  } finally {
+    worker.close();
   }
-  const [colourBytes, alphaBytes] = await Promise.all([colour.close(), alpha?.close() ?? null]);
-  return { colour: colourBytes, alpha: allOpaque === 255 ? null : alphaBytes };
 }
