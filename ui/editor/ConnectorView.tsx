@@ -4,6 +4,7 @@
 // for the same connector and shapes routes nothing.
 import { memo } from "react";
 import type { Connector, Shape } from "../model/document";
+import { drawnConnector } from "../model/drawnStyle";
 import { connectorPaths } from "./pathMemo";
 import { SELECTION_COLOR } from "./surface";
 
@@ -15,8 +16,9 @@ export interface ConnectorViewProps {
   selected: boolean;
 }
 
-export const ConnectorView = memo(function ConnectorView({ connector: c, from, to, selected }: ConnectorViewProps) {
-  const { route, line, arrows } = connectorPaths(c, from, to);
+export const ConnectorView = memo(function ConnectorView({ connector, from, to, selected }: ConnectorViewProps) {
+  const { route, line, arrows } = connectorPaths(connector, from, to);
+  const c = drawnConnector(connector);
   const color = selected ? SELECTION_COLOR : c.style.stroke;
   return (
     <g data-connector-id={c.id}>

@@ -7,6 +7,7 @@
 import { memo, useCallback } from "react";
 import type { JSX, Ref } from "react";
 import type { Connector, Shape } from "../model/document";
+import { drawnLineWidth } from "../model/drawnStyle";
 import type { DragLayers } from "./dragLayers";
 import { useDragTicks } from "./PageDrawing";
 import { PageLayer } from "./PageLayer";
@@ -27,13 +28,14 @@ export const ShapeSelection = memo(function ShapeSelection({ shapes, layerRef }:
   for (const s of shapes) {
     const p = shapePaths(s);
     const d = p.fold === "" ? p.outline : p.outline + " " + p.fold;
+    const width = drawnLineWidth(s.style.strokeWidth);
     if (p.transform !== undefined) {
-      rotated.push(<path key={rotated.length} transform={p.transform} d={d} fill="none" stroke={SELECTION_COLOR} strokeWidth={s.style.strokeWidth} />);
+      rotated.push(<path key={rotated.length} transform={p.transform} d={d} fill="none" stroke={SELECTION_COLOR} strokeWidth={width} />);
       continue;
     }
-    const list = byWidth.get(s.style.strokeWidth);
+    const list = byWidth.get(width);
     if (list) list.push(d);
-    else byWidth.set(s.style.strokeWidth, [d]);
+    else byWidth.set(width, [d]);
   }
   if (shapes.length === 0) return null;
   return (
@@ -64,9 +66,10 @@ export const ConnectorSelection = memo(function ConnectorSelection({ connectors,
     if (!from || !to) continue;
     const p = connectorPaths(c, from, to);
     anchor ??= p.route.points[0] ?? null;
-    const list = byWidth.get(c.style.strokeWidth);
+    const width = drawnLineWidth(c.style.strokeWidth);
+    const list = byWidth.get(width);
     if (list) list.push(p.line);
-    else byWidth.set(c.style.strokeWidth, [p.line]);
+    else byWidth.set(width, [p.line]);
     if (p.arrows !== "") arrows.push(p.arrows);
   }
   if (connectors.length === 0) return null;

@@ -3,6 +3,7 @@
 // same whether selected or not: the selection layer marks the selected ones.
 import { memo } from "react";
 import type { Shape } from "../model/document";
+import { drawnShape } from "../model/drawnStyle";
 import { NOTE_FOLD_FILL, placeShapeText } from "../model/geometry";
 import { shapePaths } from "./pathMemo";
 
@@ -12,9 +13,10 @@ export interface ShapeViewProps {
   hiddenText: boolean;
 }
 
-export const ShapeView = memo(function ShapeView({ shape, hiddenText }: ShapeViewProps) {
+export const ShapeView = memo(function ShapeView({ shape: record, hiddenText }: ShapeViewProps) {
+  const { outline, fold, transform } = shapePaths(record);
+  const shape = drawnShape(record);
   const { style, kind } = shape;
-  const { outline, fold, transform } = shapePaths(shape);
   const rotated = transform !== undefined;
   const ox = rotated ? 0 : shape.x;
   const oy = rotated ? 0 : shape.y;

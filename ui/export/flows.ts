@@ -3,6 +3,8 @@
 // bytes, ask where to put them, write them, and report in the status line.
 import { baseName, isNativeHost, pathInFolder, pickSavePath, writeFileBytes } from "../frame/native";
 import type { DiagramDocument, Page } from "../model/document";
+import { exportProgress } from "./exportProgress";
+import type { ExportStep, ProgressLine } from "./exportProgress";
 import { documentToPdf } from "./pdf";
 import { pageToPng } from "./png";
 import { printSvg } from "./print";
@@ -41,6 +43,8 @@ export interface ExportServices {
   host: ExportHost | null;
   download(name: string, bytes: Uint8Array, mimeType: string): void;
   setStatus(text: string): void;
+  /** A line of the status line for the export's progress, shown in place of its text while it lasts. */
+  progressLine?(): ProgressLine;
 }
 
 /** The file name with a final ".tqorvane" removed (any letter case), or "Diagram", then the format's extension. */
@@ -49,15 +53,15 @@ export function suggestedExportName(fileName: string, format: ExportFormat): str
   return `${stem === "" ? "Diagram" : stem}.${format}`;
 }
 
-/** The export's bytes: the page alone, uncropped, with a padding of 32. */
-export function exportBytes(format: ExportFormat, source: ExportSource): Promise<Uint8Array> {
+/** The export's bytes: the page alone, uncropped, with a padding of 32. `step` hears how far it got. */
+export async function exportBytes(format: ExportFormat, source: ExportSource, step: ExportStep = () => {}): Promise<Uint8Array> {
   switch (format) {
     case "svg":
-      return Promise.resolve(utf8Bytes(pageToSvg(source.page)));
+      return utf8Bytes(pageToSvg(source.page));
     case "png":
-      return pageToPng(source.page);
+      return pageToPng(source.page, step);
     case "pdf":
-      return documentToPdf(source.document, source.page);
+      return documentToPdf(source.document, source.page, step);
   }
 }
 
@@ -69,11 +73,21 @@ export function failureText(error: unknown, fallback: string): string {
   return error instanceof Error && error.message !== "" ? error.message : fallback;
 }
 
-/** Exports the page: bytes first, then the save dialog, then the write. Cancelling changes nothing. */
+/**
+ * Exports the page: bytes first, then the save dialog, then the write.
+ * Cancelling changes nothing. While the bytes take more than a second, the
+ * status line shows how far they got.
+ */
 export async function exportPage(format: ExportFormat, source: ExportSource, services: ExportServices): Promise<void> {
   const name = suggestedExportName(source.fileName, format);
   try {
-    const bytes = await exportBytes(format, source);
+    const progress = exportProgress(name, services.progressLine?.() ?? null);
+    let bytes: Uint8Array;
+    try {
+      bytes = await exportBytes(format, source, progress.step);
+    } finally {
+      progress.end();
+    }
     const host = services.host;
     if (host === null) {
       services.download(name, bytes, MEDIA_TYPES[format]);
@@ -110,9 +124,10 @@ export function createExportFlows(
   current: () => ExportSource,
   setStatus: (text: string) => void,
   download: ExportServices["download"],
+  progressLine?: ExportServices["progressLine"],
 ): { exportPage(format: ExportFormat): Promise<void>; printPage(): Promise<void> } {
   return {
-    exportPage: (format) => exportPage(format, current(), { host: isNativeHost() ? nativeExportHost : null, download, setStatus }),
+    exportPage: (format) => exportPage(format, current(), { host: isNativeHost() ? nativeExportHost : null, download, setStatus, progressLine }),
     printPage: () => printPage(current().page, setStatus),
   };
 }

@@ -1,19 +1,67 @@
 // PDF export: each page a raster of its SVG at twice the size, placed on a
 // PDF page of the SVG's size in points (one page unit, one point).
 import type { DiagramDocument, Page } from "../model/document";
-import { PNG_SCALE, pageSvgForRaster, svgToPng } from "./png";
+import type { ExportStep } from "./exportProgress";
+import { nextFrame } from "./nextFrame";
+import { svgToPdfImage } from "./pdfImage";
+import type { PdfImage } from "./pdfImage";
+import { pageSvgForRaster, PNG_SCALE } from "./raster";
+
+type PdfLib = typeof import("pdf-lib");
+type PdfDocument = Awaited<ReturnType<PdfLib["PDFDocument"]["create"]>>;
+
+/**
+ * Adds a page of the image's size over the scale, in points, that the image
+ * fills: RGB colours, with the opacities as a soft mask when there are any.
+ */
+function addImagePage(lib: PdfLib, pdf: PdfDocument, image: PdfImage, scale: number): void {
+  const { context } = pdf;
+  const { width, height } = image;
+  const SMask = image.alpha
+    ? context.register(
+        context.stream(image.alpha, {
+          Type: "XObject",
+          Subtype: "Image",
+          Width: width,
+          Height: height,
+          BitsPerComponent: 8,
+          ColorSpace: "DeviceGray",
+          Decode: [0, 1],
+          Filter: "FlateDecode",
+        }),
+      )
+    : undefined;
+  const ref = context.register(
+    context.stream(image.colour, {
+      Type: "XObject",
+      Subtype: "Image",
+      Width: width,
+      Height: height,
+      BitsPerComponent: 8,
+      ColorSpace: "DeviceRGB",
+      SMask,
+      Filter: "FlateDecode",
+      // PNG scan lines: each row starts with the byte naming its filter.
+      DecodeParms: image.pngRows ? { Predictor: 15, Colors: 3, BitsPerComponent: 8, Columns: width } : undefined,
+    }),
+  );
+  const w = width / scale;
+  const h = height / scale;
+  const page = pdf.addPage([w, h]);
+  const name = page.node.newXObject("Image", ref);
+  page.pushOperators(...lib.drawImage(name, { x: 0, y: 0, width: w, height: h, rotate: lib.degrees(0), xSkew: lib.degrees(0), ySkew: lib.degrees(0) }));
+}
 
 /** The PDF file of the given page alone, or of every page of the document in order. */
-export async function documentToPdf(doc: DiagramDocument, page?: Page): Promise<Uint8Array> {
+export async function documentToPdf(doc: DiagramDocument, page?: Page, step: ExportStep = () => {}): Promise<Uint8Array> {
   // The PDF writer is large and only needed here: loaded on the first PDF export.
-  const { PDFDocument } = await import("pdf-lib");
-  const pdf = await PDFDocument.create();
+  const lib = await import("pdf-lib");
+  const pdf = await lib.PDFDocument.create();
   for (const p of page ? [page] : doc.pages) {
-    const png = await svgToPng(pageSvgForRaster(p), PNG_SCALE);
-    const image = await pdf.embedPng(png);
-    const width = image.width / PNG_SCALE;
-    const height = image.height / PNG_SCALE;
-    pdf.addPage([width, height]).drawImage(image, { x: 0, y: 0, width, height });
+    const image = await svgToPdfImage(pageSvgForRaster(p), p.background, PNG_SCALE, step);
+    addImagePage(lib, pdf, image, PNG_SCALE);
   }
+  step("writing the PDF");
+  await nextFrame();
   return pdf.save();
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { pixelSize, surfaceFits, svgSize } from "./png";
+import { pixelSize, surfaceFits, svgSize } from "./raster";
 import { inlineSvg, printOrientation } from "./print";
 
 describe("the raster size", () => {

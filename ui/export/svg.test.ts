@@ -201,3 +201,22 @@ describe("shapeToSvg", () => {
     expect(svg.match(/<text /g)).toHaveLength(3);
   });
 });
+
+describe("negative line widths and font sizes, as a file made elsewhere may hold them", () => {
+  const a = shape("note", 0, 0, 140, 120, "Hello wonderful world of diagrams");
+  const b = shape("rect", 300, 0, 100, 50);
+  const line: Connector = { ...createConnector(a.id, b.id, "straight"), label: "go" };
+  const styled = <T extends Shape | Connector>(o: T, strokeWidth: number, fontSize: number): T => ({ ...o, style: { ...o.style, strokeWidth, fontSize } });
+
+  it.each([
+    ["a negative line width draws no line", -2, 13, 0, 13, 13],
+    ["a negative font size draws the default size", 1.75, -5, 1.75, 13, 12],
+    ["both", -0.25, -48, 0, 13, 12],
+  ])("%s", (_name, width, size, drawnWidth, shapeSize, labelSize) => {
+    const page = pageWith([{ objects: [styled(a, width, size), b, styled(line, width, size)] }]);
+    const expected = pageWith([{ objects: [styled(a, drawnWidth, shapeSize), b, styled(line, drawnWidth, labelSize)] }]);
+    const svg = pageToSvg(page);
+    expect(svg).not.toMatch(/(stroke-width|font-size)="-/);
+    expect(svg).toBe(pageToSvg(expected));
+  });
+});

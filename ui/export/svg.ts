@@ -5,6 +5,7 @@
 // decorations (grid, selection, guides, previews).
 import { pageConnectors, pageShapes } from "../model/document";
 import type { Page, Shape } from "../model/document";
+import { drawnConnector, drawnShape } from "../model/drawnStyle";
 import {
   ARROW_HEAD_SIZE,
   NOTE_FOLD_FILL,
@@ -78,7 +79,8 @@ class TextEscaper {
   }
 }
 
-function shapeGroup(shape: Shape, esc: (text: string) => string): string {
+function shapeGroup(record: Shape, esc: (text: string) => string): string {
+  const shape = drawnShape(record);
   const { w, h, style } = shape;
   const isText = shape.kind === "text";
   const fill = isText ? "none" : esc(style.fill);
@@ -123,9 +125,10 @@ export function pageToSvg(page: Page, options: SvgOptions = {}): string {
 
   // Connectors first, whatever their layers: every shape covers every connector.
   const shapes = shapeIndex(page, true);
-  for (const c of pageConnectors(page, true)) {
-    const route = routeAmong(c, shapes);
+  for (const record of pageConnectors(page, true)) {
+    const route = routeAmong(record, shapes);
     if (route === null) continue;
+    const c = drawnConnector(record);
     const stroke = esc(c.style.stroke);
     lines.push(
       `<path d="${routePath(route)}" fill="none" stroke="${stroke}" stroke-width="${fmt(c.style.strokeWidth)}"` +

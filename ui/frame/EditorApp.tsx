@@ -34,6 +34,7 @@ import { DrawingToolbar, FormatPanel, LayersPanel, PageTabs, StencilPalette, Zoo
 import { SETTINGS_KEYS } from "./settings";
 import { handleShortcutKey } from "./shortcuts";
 import { START_STATUS, StatusBar } from "./StatusBar";
+import { StatusActivities } from "./statusActivity";
 import { ACCOUNT_DIALOG_TEXTS, applySyncedPrefs, SYNC_APP_ID, SYNCED_KEYS } from "./syncedSettings";
 import { TitleBar } from "./TitleBar";
 import { UpdatePrompt } from "./updates/UpdatePrompt";
@@ -46,6 +47,7 @@ export function EditorApp(): JSX.Element {
   const { state, page, editor, get } = handle;
 
   const [status, setStatus] = useState(START_STATUS);
+  const [activities] = useState(() => new StatusActivities());
   const [recentFiles, setRecentFiles] = useState<RecentFile[]>([]);
   // The file dialogs start beside the document or the most recent file, read when a dialog opens.
   const recentRef = useRef(recentFiles);
@@ -111,8 +113,9 @@ export function EditorApp(): JSX.Element {
         },
         setStatus,
         downloadBlob,
+        () => activities.begin(),
       ),
-    [get, currentRecentFiles],
+    [get, currentRecentFiles, activities],
   );
 
   const actions: FrameActions = useMemo(
@@ -247,7 +250,7 @@ export function EditorApp(): JSX.Element {
           <LayersPanel layers={page.layers} onChange={editor.changeLayers} onAdd={editor.addLayer} />
         </aside>
       </main>
-      <StatusBar status={status}>
+      <StatusBar status={status} activities={activities}>
         <PageTabs
           pages={state.document.pages}
           currentId={page.id}

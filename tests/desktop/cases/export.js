@@ -37,16 +37,21 @@ window.__tqTest.load({
 await test.untilListening("app-menu");
 
 const status = () => document.querySelector(".status-copy")?.textContent ?? "";
+// An export still at work after a second shows its progress in the status line.
+const working = () => status().startsWith("Exporting ");
 // The native File menu's items, chosen as a user would.
 const LABELS = { "file-export-png": "Export PNG\u2026", "file-export-svg": "Export SVG\u2026",
                  "file-export-pdf": "Export PDF\u2026", "file-print": "Print\u2026" };
 async function choose(id, until, limitMs = 90000) {
   const before = status();
   if (!(await test.chooseMenu("File", LABELS[id]))) throw new Error("no menu item File > " + LABELS[id]);
-  for (let t = 0; t < limitMs && !until(status(), before); t += 100) await test.sleep(100);
+  let t = 0;
+  for (; t < limitMs && !until(status(), before); t += 100) await test.sleep(100);
+  // On a busy machine an export may still be at work when the wait ends.
+  for (; t < 90000 && working(); t += 100) await test.sleep(100);
   test.print("STATUS " + id + " " + status());
 }
-const changed = (now, before) => now !== before;
+const changed = (now, before) => now !== before && !working();
 
 await choose("file-export-png", changed);
 await choose("file-export-svg", changed);

@@ -32,10 +32,13 @@ export function styleShapes(selected: readonly DiagramObject[], patch: Partial<S
   return editShapes(selected, (s) => ({ ...s, style: { ...s.style, ...patch } }));
 }
 
-/** A number field's entry: empty, not a number and 0 all give the fallback. */
+/**
+ * A number field's entry: empty, not a number, 0 and anything below 0 give
+ * the fallback (no line width or font size is negative).
+ */
 export function readNumberEntry(text: string, fallback: number): number {
   const n = text.trim() === "" ? NaN : Number(text);
-  return Number.isFinite(n) && n !== 0 ? n : fallback;
+  return Number.isFinite(n) && n > 0 ? n : fallback;
 }
 
 /** Bold on or off for every selected shape, decided by the first shape's weight alone. */

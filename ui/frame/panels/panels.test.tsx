@@ -71,7 +71,9 @@ describe("format edits", () => {
     ["0", 0, 13],
     ["12", 12, 12],
     ["0.5", 0.5, 0.5],
-    ["-1", -1, -1],
+    ["-1", 0, 13],
+    ["-0.25", 0, 13],
+    ["-0", 0, 13],
     ["60", 60, 60],
   ])("the number entry %j gives line width %s and font size %s", (text, width, size) => {
     expect(readNumberEntry(text, 0)).toBe(width);

@@ -1,0 +1,88 @@
+// A raster's pixels as the two compressed streams of a PDF image. The
+// surface can only be read on the page's thread: it is read there a band of
+// rows at a time, between frames, and each band goes to a worker that splits
+// and compresses it meanwhile, so reading and compressing overlap and the
+// page stays free to draw.
+import { framePacer } from "./nextFrame";
+import type { PixelStreams } from "./pixelCompressor";
+import type { PixelWorkerAnswer, PixelWorkerRequest } from "./pixelWorker";
+import type { Raster } from "./raster";
+
+/** Bytes of RGBA read per band: some milliseconds of reading each. */
+const BAND_BYTES = 4 << 20;
+/** Bands handed over and not yet compressed, at most: bounds the memory they hold. */
+const BANDS_IN_FLIGHT = 4;
+
+/** The worker, fed bands with a bound on those not yet compressed. */
+function compressingWorker(opaque: boolean) {
+  const worker = new Worker(new URL("./pixelWorker.ts", import.meta.url), { type: "module" });
+  const send = (request: PixelWorkerRequest, transfer: Transferable[] = []) => worker.postMessage(request, transfer);
+  let inFlight = 0;
+  let failure: Error | null = null;
+  let wake: (() => void) | null = null;
+  let done: ((streams: PixelStreams) => void) | null = null;
+  const fail = (text: string) => {
+    failure = new Error(text);
+    wake?.();
+  };
+  worker.onmessage = (e: MessageEvent<PixelWorkerAnswer>) => {
+    const answer = e.data;
+    if ("taken" in answer) {
+      inFlight--;
+      wake?.();
+    } else if ("done" in answer) done?.(answer.done);
+    else fail(answer.failed);
+  };
+  worker.onerror = (e) => {
+    e.preventDefault();
+    fail(e.message || "the compressing worker failed");
+  };
+  /** Resolves when `ready` holds, rejects when the worker failed. */
+  const until = async (ready: () => boolean) => {
+    while (!ready() && !failure) await new Promise<void>((resolve) => (wake = resolve));
+    wake = null;
+    if (failure) throw failure;
+  };
+  send({ start: { opaque } });
+  return {
+    async add(rgba: Uint8ClampedArray) {
+      send({ band: rgba.buffer as ArrayBuffer }, [rgba.buffer as ArrayBuffer]);
+      inFlight++;
+      await until(() => inFlight < BANDS_IN_FLIGHT);
+    },
+    async finish(): Promise<PixelStreams> {
+      let streams: PixelStreams | null = null;
+      done = (s) => {
+        streams = s;
+        wake?.();
+      };
+      send({ finish: true });
+      await until(() => streams !== null);
+      return streams!;
+    },
+    close: () => worker.terminate(),
+  };
+}
+
+/**
+ * The raster's colours and opacities, compressed. `opaque` says the surface
+ * holds no transparency (it was made opaque), which spares the opacities.
+ * `progress` is told the share of rows read, from 0 to 1.
+ */
+export async function compressPixels(raster: Raster, opaque: boolean, progress: (done: number) => void): Promise<PixelStreams> {
+  const { context, width, height } = raster;
+  const rows = Math.max(1, Math.floor(BAND_BYTES / (width * 4)));
+  const pause = framePacer();
+  const worker = compressingWorker(opaque);
+  try {
+    for (let y = 0; y < height; y += rows) {
+      const n = Math.min(rows, height - y);
+      await worker.add(context.getImageData(0, y, width, n).data);
+      progress((y + n) / height);
+      await pause();
+    }
+    return await worker.finish();
+  } finally {
+    worker.close();
+  }
+}
