@@ -1,6 +1,6 @@
 """Cases of real key presses and the native menu: keys between the page and
-the menu, the menu's tree and keys, the editor's keys, and the settings
-chosen from the menu kept over a restart."""
+the menu, the menu's tree and keys, the editor's keys, fast typing into a
+shape's text, and the settings chosen from the menu kept over a restart."""
 import os
 import time
 
@@ -47,4 +47,9 @@ def case_settings_restart(c):
 
 def case_editor_keys(c):
     status, lines = run_with_keys(c, "editor_keys.js", libs=EDITOR)
+    expect_ok(status, lines)
+
+
+def case_editor_typing(c):
+    status, lines = run_with_keys(c, "editor_typing.js", libs=EDITOR)
     expect_ok(status, lines)
