@@ -120,6 +120,65 @@ test("a key in the in-place editor changes nothing in the page but the field; le
   }
 });
 
+/**
+ * Hands the page keys made before `before` (a time on the page's clock), as a window does that
+ * delivers a click before keys typed earlier: each key carries the time it was made.
+ */
+async function keysMadeBefore(page, before, keys) {
+  const cdp = await page.context().newCDPSession(page);
+  const origin = await page.evaluate(() => performance.timeOrigin);
+  const special = { Backspace: [8, ""], Enter: [13, "\r"] };
+  let t = before - 10 * keys.length;
+  for (const key of keys) {
+    const [vk, text] = special[key] ?? [key.toUpperCase().charCodeAt(0), key];
+    const code = special[key] ? key : key === " " ? "Space" : `Key${key.toUpperCase()}`;
+    const ev = { key, code, windowsVirtualKeyCode: vk, timestamp: (origin + t) / 1000 };
+    await cdp.send("Input.dispatchKeyEvent", { type: text ? "keyDown" : "rawKeyDown", text, ...ev });
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...ev });
+    t += 10;
+  }
+  await cdp.detach();
+}
+
+const pageNow = (page) => page.evaluate(() => performance.now());
+
+test("keys made before a click that left a text field, handled after it, are text and no shortcut", async () => {
+  const { page, close } = await openEditor();
+  try {
+    await loadDocument(page, documentOf([shapeRecord("s_a", 100, 100)]));
+    const a = await screenOf(page, { x: 170, y: 132 });
+    await page.mouse.dblclick(a.x, a.y);
+    await page.locator("textarea.shape-editor").waitFor();
+    await page.keyboard.type("ab");
+    // Typed before the click on Select, handed over after it.
+    const typed = await pageNow(page);
+    const toolbar = page.getByRole("toolbar", { name: "Drawing tools" });
+    await toolbar.getByRole("button", { name: "Select", exact: true }).click();
+    await keysMadeBefore(page, typed, ["c", " ", "t", "Backspace", "d", "Enter", "l"]);
+    let st = await editorState(page);
+    assert.deepEqual([st.editingId, st.tool], [null, "select"]);
+    assert.equal(await shapeText(page, "s_a"), "abc d\nl");
+    await page.keyboard.press("Control+z");
+    assert.equal(await shapeText(page, "s_a"), "", "the late keys belong to the text edit's one undo step");
+
+    // Any text field: the layer's name, left by a click on the canvas.
+    const name = page.locator('.layer-list input[aria-label="Layer name"]');
+    await name.click();
+    await page.keyboard.type("s");
+    const named = await pageNow(page);
+    const empty = await screenOf(page, { x: 600, y: 500 });
+    await page.mouse.click(empty.x, empty.y);
+    await keysMadeBefore(page, named, ["t", "h"]);
+    st = await editorState(page);
+    assert.equal(st.tool, "select", "a key typed into the layer's name chose a tool");
+    // A key made after the click is a shortcut again.
+    await page.keyboard.press("t");
+    assert.equal((await editorState(page)).tool, "text");
+  } finally {
+    await close();
+  }
+});
+
 test("dragging one shape changes nothing in the frame's panels and bars; the panels then act on the moved shape", async () => {
   const { page, close } = await openEditor();
   try {

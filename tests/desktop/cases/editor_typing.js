@@ -7,11 +7,13 @@ check(TEXT.length === 60, "the text has " + TEXT.length + " characters");
 loadPage([]);
 hook.menu("insert-rect");
 
-// Every key the page is handed, counted before anything else sees it.
+// Every key and click the page is handed, counted before anything else sees them.
 let keys = 0;
+let clicks = 0;
 window.addEventListener("keydown", (e) => {
   if (!["Control", "Shift", "Alt", "Meta"].includes(e.key)) keys++;
 }, true);
+window.addEventListener("click", () => clicks++, true);
 
 // Where the page lies on the screen: a real pointer move, seen by the page.
 let seen = null;
@@ -23,13 +25,14 @@ const at = (x, y) => `${Math.round(x + 700 - seen.x)} ${Math.round(y + 500 - see
 // A click with the rectangle tool draws a shape and opens its text editor.
 const canvas = $(".orvane-canvas").getBoundingClientRect();
 test.print("CLICK " + at(canvas.left + 300, canvas.top + 200));
-await until(() => document.activeElement?.matches("textarea.shape-editor"), "the text editor of the new shape");
+await until(() => clicks === 1 && document.activeElement?.matches("textarea.shape-editor"), "the text editor of the new shape");
 const id = hook.state().editingId;
 const select = [...document.querySelectorAll(".orvane-toolbar button")].find((b) => b.textContent === "Select").getBoundingClientRect();
 
 test.print("TYPE 20 " + TEXT);
 test.print("CLICK " + at(select.left + select.width / 2, select.top + select.height / 2));
-await until(() => keys === TEXT.length && hook.state().editingId === null, () => `every key (${keys} of ${TEXT.length}) and the click`);
+await until(() => keys === TEXT.length && clicks >= 2, () => `every key (${keys} of ${TEXT.length}) and the click`);
+check(hook.state().editingId === null, "the text editor is still open");
 const shape = hook.state().document.pages[0].layers[0].objects.find((o) => o.id === id);
 check(shape?.text === TEXT, "the shape holds " + JSON.stringify(shape?.text));
 check(hook.state().tool === "select", "the tool is " + hook.state().tool);
