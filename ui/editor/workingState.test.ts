@@ -148,17 +148,18 @@ describe("working state", () => {
     expect(pageShapes(h.page())).toHaveLength(1);
   });
 
-  it("typed text: the first change is committed and recorded, later ones are held until the state is read or the edit ends", () => {
+  it("typed text is held until the state is read or the edit ends; the first change makes the undo step and the unsaved mark", () => {
     const h = harness();
     const a = h.addShape(0);
+    h.get().dirty = false;
     h.editor.setEditing(a.id);
     const text = () => pageShapes(h.page())[0].text;
+    const before = h.get().document;
     h.editor.editText(a.id, "a", true);
-    expect(text()).toBe("a");
-    const committed = h.get().document;
     h.editor.editText(a.id, "ab", false);
     h.editor.editText(a.id, "abc", false);
-    expect(h.get().document).toBe(committed);
+    expect(h.get().document).toBe(before);
+    expect([h.get().dirty, h.history.canUndo()]).toEqual([true, true]);
     // Reading through the editor puts the held text into the document, unrecorded.
     expect(currentPage(h.editor.get().document).layers[0].objects[0]).toMatchObject({ text: "abc" });
     h.editor.editText(a.id, "abcd", false);
@@ -167,16 +168,15 @@ describe("working state", () => {
     h.editor.undoEdit();
     expect(text()).toBe("");
 
-    // On a clean document a change is committed at once, so that it shows as unsaved.
+    // After a save, the next change marks the document unsaved at once.
     h.editor.redoEdit();
     h.editor.setEditing(a.id);
     h.editor.markClean();
     h.editor.editText(a.id, "abcde", false);
-    expect([text(), h.get().dirty]).toEqual(["abcde", true]);
+    expect(h.get().dirty).toBe(true);
     // Loading a document drops a held text, also for a shape of the same id.
-    h.editor.editText(a.id, "abcdef", false);
     h.editor.loadIntoEditor(h.get().document, { fileName: "x.tqorvane", path: null, fromFile: true });
-    expect(pageShapes(currentPage(h.editor.get().document))[0].text).toBe("abcde");
+    expect(pageShapes(currentPage(h.editor.get().document))[0].text).toBe("abcd");
   });
 
   it("switching pages neither records nor marks dirty and empties the selection; adding a page does both", () => {

@@ -140,21 +140,23 @@ export function makeEditor(read: () => WorkingState, set: (patch: Partial<Workin
     commitDoc,
     commitPage,
     /**
-     * A change typed into the in-place editor: the shape's new text. The first
-     * change of a text edit is committed at once as its undo step, and so is
-     * any change to a clean document, so that the unsaved mark shows from the
-     * first key. Later changes of the shape being edited are held and
-     * committed, unrecorded, when anything reads the state or the edit ends:
-     * a key then costs no drawing of the page or the panels.
+     * A change typed into the in-place editor: the shape's new text. While the
+     * shape is being edited the text is held, and committed, unrecorded, when
+     * anything reads the state or the edit ends: a key costs no drawing of the
+     * page or the panels. The first change makes the text edit's undo step,
+     * and any change to a clean document marks it unsaved, so that both exist
+     * from the first key. A change after the edit ended is committed at once.
      */
     editText(id: string, text: string, first: boolean) {
       const s = read();
-      if (!first && s.editingId === id && s.dirty) {
-        heldText = { id, text };
+      if (s.editingId !== id) {
+        applyHeldText();
+        commitText(id, text, first);
         return;
       }
-      applyHeldText();
-      commitText(id, text, first);
+      heldText = { id, text };
+      if (first) history.push(s.document);
+      if (!s.dirty) set({ dirty: true });
     },
     // The selection keeps only the objects that the document returned to still holds.
     undoEdit() {
