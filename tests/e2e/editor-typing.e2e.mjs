@@ -97,6 +97,8 @@ test("a key in the in-place editor changes nothing in the page but the field; le
     // The first key makes the edit's undo step and marks the document unsaved; those show in the frame.
     await page.keyboard.type(" a");
     assert.equal((await editorState(page)).dirty, true);
+    // Reading the state put the text into the document, which the format panel then shows.
+    await page.waitForFunction(() => document.querySelector(".format-panel textarea")?.value === "Shape 0 a");
 
     await watchChanges(page, [...FRAME_PARTS, ".orvane-canvas"]);
     await page.keyboard.type("lpha beta gamma delta");
@@ -187,6 +189,7 @@ test("dragging one shape changes nothing in the frame's panels and bars; the pan
     await page.mouse.click(a.x, a.y);
     // The unsaved mark is on already: the title shows no change of it.
     await menu(page, "view-grid");
+    await page.locator(".doc-title.is-dirty").waitFor();
     await watchChanges(page, FRAME_PARTS);
     await drag(page, a, { x: a.x + 64, y: a.y + 96 }, { steps: 12 });
     assert.deepEqual(await changesSoFar(page), [], "a move changed the page outside the canvas");

@@ -5,7 +5,7 @@
 // own work and renders nothing else (the canvas hides the edited shape's
 // text meanwhile). Each change is handed to `onText`, which puts it into the
 // document at once or holds it until something reads the document.
-import { useEffect, useLayoutEffect, useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
 import type { JSX } from "react";
 import { defaultShapeText } from "../model/document";
 import type { Shape } from "../model/document";
@@ -41,7 +41,8 @@ export function ShapeTextEditor({ shape, zoom, pan, onText, onClose }: ShapeText
     if (el) left.current = { at, text: { value: el.value, start: el.selectionStart, end: el.selectionEnd } };
   };
 
-  useEffect(() => {
+  // The field shows the text from its first frame on.
+  useLayoutEffect(() => {
     const el = field.current;
     if (!el) return;
     el.value = shape.text;
