@@ -10,7 +10,7 @@ import type { JSX } from "react";
 import { defaultShapeText } from "../model/document";
 import type { Shape } from "../model/document";
 import type { Point } from "../model/geometry";
-import { textFieldExitStamp } from "../frame/textFieldExit";
+import { noteTextFieldLeft, textFieldExitStamp } from "../frame/textFieldExit";
 import { catchLateKeys } from "./lateKeys";
 import type { LeftText } from "./lateKeys";
 
@@ -73,6 +73,7 @@ export function ShapeTextEditor({ shape, zoom, pan, onText, onClose }: ShapeText
       // A text edit ended by loading a document takes none.
       const l = left.current;
       if (!l) return;
+      noteTextFieldLeft(l.at);
       let first = !recorded.current;
       catchLateKeys(l.at, l.text, (text) => {
         latest.current.onText(latest.current.id, text, first);

@@ -27,7 +27,12 @@ function noteInput(e: Event): void {
 }
 
 function noteFocusOut(e: FocusEvent): void {
-  if (isTextInputTarget(e)) leftAt = Math.max(leftAt, textFieldExitStamp());
+  if (isTextInputTarget(e)) noteTextFieldLeft(textFieldExitStamp());
+}
+
+/** Notes that the focus left a text field at `at`; for a field taken out of the page, which a browser need not report. */
+export function noteTextFieldLeft(at: number): void {
+  leftAt = Math.max(leftAt, at);
 }
 
 /**
