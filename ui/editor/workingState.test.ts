@@ -148,9 +148,9 @@ describe("working state", () => {
     expect(pageShapes(h.page())).toHaveLength(1);
   });
 
-  it("typed text is held until the state is read or the edit ends; the first change makes the undo step and the unsaved mark", () => {
+  it("typed text is held until the state is read or the edit ends, as one undo step; the first change marks the document unsaved", () => {
     const h = harness();
-    const a = h.addShape(0);
+    const a = h.addShape(0, false);
     h.get().dirty = false;
     h.editor.setEditing(a.id);
     const text = () => pageShapes(h.page())[0].text;
@@ -159,14 +159,22 @@ describe("working state", () => {
     h.editor.editText(a.id, "ab", false);
     h.editor.editText(a.id, "abc", false);
     expect(h.get().document).toBe(before);
-    expect([h.get().dirty, h.history.canUndo()]).toEqual([true, true]);
-    // Reading through the editor puts the held text into the document, unrecorded.
+    expect(h.get().dirty).toBe(true);
+    // Reading through the editor puts the held text into the document.
     expect(currentPage(h.editor.get().document).layers[0].objects[0]).toMatchObject({ text: "abc" });
     h.editor.editText(a.id, "abcd", false);
     h.editor.setEditing(null);
     expect(text()).toBe("abcd");
     h.editor.undoEdit();
     expect(text()).toBe("");
+    expect(h.history.canUndo()).toBe(false);
+
+    // Typed and taken back: nothing to undo, and redo stays.
+    h.editor.setEditing(a.id);
+    h.editor.editText(a.id, "x", true);
+    h.editor.editText(a.id, "", false);
+    h.editor.setEditing(null);
+    expect([h.history.canUndo(), h.history.canRedo()]).toEqual([false, true]);
 
     // After a save, the next change marks the document unsaved at once.
     h.editor.redoEdit();

@@ -100,15 +100,16 @@ export function initialWorkingState(): WorkingState {
  * through the commands made here.
  */
 export function makeEditor(read: () => WorkingState, set: (patch: Partial<WorkingState>) => void, history: History) {
-  // Text typed into the in-place editor that the document does not hold yet.
-  // Reading the state through `get` puts it there first, so that every
-  // command, save and export sees the text as typed.
-  let heldText: { id: string; text: string } | null = null;
+  // Text typed into the in-place editor that the document does not hold yet,
+  // and whether putting it there makes the text edit's undo step. Reading the
+  // state through `get` puts it there first, so that every command, save and
+  // export sees the text as typed.
+  let heldText: { id: string; text: string; record: boolean } | null = null;
   const applyHeldText = () => {
     const held = heldText;
     if (held === null) return;
     heldText = null;
-    commitText(held.id, held.text, false);
+    commitText(held.id, held.text, held.record);
   };
   const get = () => {
     applyHeldText();
@@ -141,11 +142,11 @@ export function makeEditor(read: () => WorkingState, set: (patch: Partial<Workin
     commitPage,
     /**
      * A change typed into the in-place editor: the shape's new text. While the
-     * shape is being edited the text is held, and committed, unrecorded, when
-     * anything reads the state or the edit ends: a key costs no drawing of the
-     * page or the panels. The first change makes the text edit's undo step,
-     * and any change to a clean document marks it unsaved, so that both exist
-     * from the first key. A change after the edit ended is committed at once.
+     * shape is being edited the text is held, and committed when anything
+     * reads the state or the edit ends: a key costs no drawing of the page or
+     * the panels. The first commit of a text edit makes its undo step, unless
+     * the text came back to what it was. Any change to a clean document marks
+     * it unsaved at once. A change after the edit ended is committed at once.
      */
     editText(id: string, text: string, first: boolean) {
       const s = read();
@@ -154,8 +155,7 @@ export function makeEditor(read: () => WorkingState, set: (patch: Partial<Workin
         commitText(id, text, first);
         return;
       }
-      heldText = { id, text };
-      if (first) history.push(s.document);
+      heldText = { id, text, record: first || (heldText?.record ?? false) };
       if (!s.dirty) set({ dirty: true });
     },
     // The selection keeps only the objects that the document returned to still holds.
