@@ -16,8 +16,8 @@
 //     last; what the page renders for the key within those handlers counts;
 //   - key to frame: from the key's keydown to the end of the next frame that
 //     shows its changes (bench/frame-probe.mjs).
-// The first key of the text edit, which makes its undo step and marks the
-// document unsaved, is shown apart. With the drawing, a one-shape drag is
+// The first key of the text edit, which starts the edit's undo step, is shown
+// apart. With the drawing, a one-shape drag is
 // measured as well, per move (as in bench/editor-frames.mjs).
 //
 // Usage: npx vite build (and, for the window, the native build), then
@@ -139,7 +139,7 @@ function printTable(name, floor, big) {
     const label = m.empty ? "empty page" : `${m.n} shapes + ${m.n} connectors`;
     row(`script per key, ${label}`, m.keys.script, m.empty ? "" : `≤${GOALS.script} ${verdict(med(m.keys.script) <= GOALS.script)}`);
     row(`key to frame, ${label}`, m.keys.frames);
-    console.log(`${"".padEnd(6)}first key (undo step): script ${f(m.first.script[0])}, key to frame ${f(m.first.frames[0])}`);
+    console.log(`${"".padEnd(6)}first key of the edit: script ${f(m.first.script[0])}, key to frame ${f(m.first.frames[0])}`);
   }
   const gap = med(big.keys.frames) - med(floor.keys.frames);
   console.log(`key to frame at ${big.n} + ${big.n} against the empty page: ${f(gap >= 0 ? gap : 0)} ms later (median), goal within one frame (${f(FRAME)}) ${verdict(gap <= FRAME)}`);
