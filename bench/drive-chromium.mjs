@@ -44,6 +44,8 @@ export async function startChromium({ root, viewport }) {
       down: () => page.mouse.down(),
       up: () => page.mouse.up(),
       key: (combo) => page.keyboard.press(KEYS[combo] ?? combo),
+      /** One key typed: a letter, or a named key such as "Escape". */
+      typeKey: (key) => page.keyboard.press(key),
       holdCtrl: (on) => (on ? page.keyboard.down("Control") : page.keyboard.up("Control")),
       async wheelAt(x, y, dx, dy) {
         await page.mouse.move(x, y);

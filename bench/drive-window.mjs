@@ -17,6 +17,8 @@ import { FRAME_PROBE_SCRIPT } from "./frame-probe.mjs";
 import { descendants, treeMemory } from "./process-memory.mjs";
 
 const CTRL = "\uE009";
+/** WebDriver's code points of the named keys the benchmarks type. */
+const NAMED_KEYS = { Escape: "\uE00C" };
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
 function freePort() {
@@ -193,6 +195,11 @@ export async function startWindow({ root, viewport, compositing = false, damage 
         await wd("POST", s("/actions"), {
           actions: [{ type: "key", id: "keys", actions: [{ type: "keyDown", value: CTRL }, { type: "keyDown", value: k }, { type: "keyUp", value: k }, { type: "keyUp", value: CTRL }] }],
         });
+      },
+      /** One key typed: a letter, or a named key such as "Escape". */
+      async typeKey(key) {
+        const value = NAMED_KEYS[key] ?? key;
+        await wd("POST", s("/actions"), { actions: [{ type: "key", id: "keys", actions: [{ type: "keyDown", value }, { type: "keyUp", value }] }] });
       },
       async holdCtrl(on) {
         xdotool(on ? "keydown" : "keyup", "ctrl");

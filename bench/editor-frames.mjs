@@ -40,6 +40,7 @@ import { fileURLToPath } from "node:url";
 import { startChromium } from "./drive-chromium.mjs";
 import { startWindow } from "./drive-window.mjs";
 import { percentile } from "./frame-probe.mjs";
+import { dragSampled as dragSteps, range, sampled as sampledSteps, toScreen, view } from "./frame-steps.mjs";
 import { documentFileBytes, GRID, gridDocument, shapeCentre, shapeId } from "../tests/e2e/grid-drawing.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -73,68 +74,9 @@ const GOALS = {
   pan: [17, 33],
 };
 
-/** The box around repainted screen rectangles: its width and height, none when nothing was repainted. */
-function boundingBox(rects) {
-  if (rects.length === 0) return { w: 0, h: 0 };
-  let [x0, y0, x1, y1] = [Infinity, Infinity, -Infinity, -Infinity];
-  for (const [x, y, w, h] of rects) {
-    x0 = Math.min(x0, x);
-    y0 = Math.min(y0, y);
-    x1 = Math.max(x1, x + w);
-    y1 = Math.max(y1, y + h);
-  }
-  return { w: x1 - x0, h: y1 - y0 };
-}
-
-/** Time for the window's shell to show what the web process painted, before the repainted rectangles are taken. */
-const SETTLE_MS = 40;
-
-/** Records the samples of the given event types while `action` runs; each step waits for its frame. */
-async function sampled(p, types, steps) {
-  await p.eval((t) => {
-    window.__bench.samples = [];
-    window.__bench.types = t;
-  }, types);
-  const damage = PHASES ? p.damageSince : null;
-  const boxes = [];
-  if (damage) await damage();
-  for (const step of steps) {
-    const k = await p.eval(() => window.__bench.samples.length);
-    await step();
-    await p.waitSample(k);
-    if (damage) {
-      await new Promise((ok) => setTimeout(ok, SETTLE_MS));
-      boxes.push(boundingBox(await damage()));
-    }
-  }
-  const { samples, phases } = await p.eval(() => {
-    window.__bench.types = [];
-    return { samples: window.__bench.samples.slice(), phases: window.__bench.phases.splice(0) };
-  });
-  if (damage) phases.forEach((x, i) => (x.box = boxes[i]));
-  samples.phases = phases;
-  return samples;
-}
-
-const view = (p) => p.eval(() => window.__bench.view());
-const toScreen = (v, pt) => ({ x: v.left + v.pan.x + pt.x * v.zoom, y: v.top + v.pan.y + pt.y * v.zoom });
-const range = (n, f) => Array.from({ length: n }, (_, k) => f(k));
-
-/**
- * Presses at `from`, moves by (dx, dy) screen pixels in MOVES sampled steps, releases (sampled
- * apart). The drags step by a grid square (16) across, so that every move changes the snapped place.
- */
-async function dragSampled(p, from, dx, dy) {
-  await p.move(from.x, from.y);
-  await p.down();
-  const moves = await sampled(
-    p,
-    ["pointermove"],
-    range(MOVES, (k) => () => p.move(from.x + (dx * (k + 1)) / MOVES, from.y + (dy * (k + 1)) / MOVES)),
-  );
-  const release = await sampled(p, ["pointerup"], [() => p.up()]);
-  return { samples: moves, phases: moves.phases, first: moves[0], release: release[0] };
-}
+/** Samples with the repainted box of each event when --phases asks for it. */
+const sampled = (p, types, steps) => sampledSteps(p, types, steps, { damage: PHASES ? p.damageSince : null });
+const dragSampled = (p, from, dx, dy) => dragSteps(p, from, dx, dy, MOVES, { damage: PHASES ? p.damageSince : null });
 
 /**
  * Measures the grid drawing of n shapes; with `empty`, a page of the same

@@ -195,13 +195,21 @@ def window_id(pid):
 
 
 def run_with_keys(c, script, args=(), extra_env=None, libs=()):
-    """Runs a script that asks for real key presses ("KEYS k1 k2 ...") or a new window size
-    ("RESIZE w h")."""
+    """Runs a script that asks for real key presses ("KEYS k1 k2 ..."), real typing with a pause
+    between keys ("TYPE ms text"), a real pointer move or click at a screen point ("POINTER x y",
+    "CLICK x y") or a new window size ("RESIZE w h")."""
     proc = c.start(script, args, extra_env, libs=libs)
 
     def on_line(line):
         if line.startswith("KEYS "):
             press_keys(line.split()[1:])
+        elif line.startswith("TYPE "):
+            _, pause, text = line.split(" ", 2)
+            subprocess.run(["xdotool", "type", "--delay", pause, "--", text], check=True, timeout=60)
+        elif line.startswith("POINTER ") or line.startswith("CLICK "):
+            x, y = line.split()[1:3]
+            click = ["click", "1"] if line.startswith("CLICK ") else []
+            subprocess.run(["xdotool", "mousemove", x, y, *click], check=True, timeout=10)
         elif line.startswith("RESIZE "):
             width, height = line.split()[1:3]
             subprocess.run(["xdotool", "windowsize", window_id(proc.pid), width, height], check=True, timeout=10)

@@ -1,6 +1,7 @@
 """Cases of real key presses and the native menu: keys between the page and
 the menu, the menu's tree and keys, the editor's keys, the keys of its text
-fields, and the settings chosen from the menu kept over a restart."""
+fields, fast typing into a shape's text, and the settings chosen from the menu
+kept over a restart."""
 import os
 import subprocess
 import time
@@ -74,4 +75,9 @@ def case_text_field_keys(c):
 
 def case_editor_menus(c):
     status, lines = c.run("editor_menus.js", libs=EDITOR)
+    expect_ok(status, lines)
+
+
+def case_editor_typing(c):
+    status, lines = run_with_keys(c, "editor_typing.js", libs=EDITOR)
     expect_ok(status, lines)

@@ -22,7 +22,7 @@ import type { Connector, ConnectorKind, Page, Shape, ShapeKind } from "../model/
 import { addObject, createConnector, createShape } from "../model/document";
 import { shapeCenter, shapeIndex, planSnapMove, snapPlannedMove } from "../model/geometry";
 import type { AlignmentGuide, MoveSnapPlan, Point } from "../model/geometry";
-import { isTextInputTarget } from "../frame/isTextInputTarget";
+import { typedIntoTextField } from "../frame/textFieldExit";
 import { resizeShape } from "./commands";
 import { cullWindow } from "./cullWindow";
 import type { CullWindow, ViewSize } from "./cullWindow";
@@ -140,7 +140,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
   // Space pans temporarily while it is held; the window listens so that focus anywhere counts.
   useEffect(() => {
     const down = (e: KeyboardEvent) => {
-      if (e.code !== "Space" || e.repeat || isTextInputTarget(e) || pressesControl(e)) return;
+      if (e.code !== "Space" || e.repeat || typedIntoTextField(e) || pressesControl(e)) return;
       e.preventDefault();
       setSpace(true);
     };
@@ -257,13 +257,14 @@ export function Canvas(props: CanvasProps): JSX.Element {
 
   const onPointerDown = (e: React.PointerEvent<HTMLDivElement>) => {
     if (e.button !== 0) return;
+    // Ending a text edit puts its text into the page; the press then works on that page.
+    if (P.current.editingId !== null) flushSync(() => P.current.onEditing(null));
     const p = P.current;
     const now = e.timeStamp;
     const lp = lastPress.current;
     const repeat = now - lp.t < DOUBLE_PRESS_MS && Math.abs(e.clientX - lp.x) <= DOUBLE_PRESS_PX && Math.abs(e.clientY - lp.y) <= DOUBLE_PRESS_PX;
     lastPress.current = { t: repeat ? -Infinity : now, x: e.clientX, y: e.clientY };
 
-    if (p.editingId !== null) p.onEditing(null);
     const pt = pagePoint(e.clientX, e.clientY, true);
     try {
       e.currentTarget.setPointerCapture(e.pointerId);

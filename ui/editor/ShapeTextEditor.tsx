@@ -1,16 +1,25 @@
 // The in-place text editor: a multi-line field laid over the shape whose text
 // is edited, in screen pixels from the stage's top-left corner.
-import { useEffect, useRef } from "react";
+//
+// The field keeps its own text while the user types: a key costs the field's
+// own work and renders nothing else (the canvas hides the edited shape's
+// text meanwhile). Each change is handed to `onText`, which puts it into the
+// document at once or holds it until something reads the document.
+import { useLayoutEffect, useRef } from "react";
 import type { JSX } from "react";
+import { defaultShapeText } from "../model/document";
 import type { Shape } from "../model/document";
 import type { Point } from "../model/geometry";
+import { noteTextFieldLeft, textFieldExitStamp } from "../frame/textFieldExit";
+import { catchLateKeys } from "./lateKeys";
+import type { LeftText } from "./lateKeys";
 
 export interface ShapeTextEditorProps {
   shape: Shape;
   zoom: number;
   pan: Point;
-  /** A new text; `record` is true for the first change of this text edit. */
-  onText: (text: string, record: boolean) => void;
+  /** The shape's new text; `first` is true for the first change of this text edit. */
+  onText: (id: string, text: string, first: boolean) => void;
   onClose: () => void;
 }
 
@@ -18,20 +27,75 @@ export interface ShapeTextEditorProps {
 export function ShapeTextEditor({ shape, zoom, pan, onText, onClose }: ShapeTextEditorProps): JSX.Element {
   const field = useRef<HTMLTextAreaElement | null>(null);
   const recorded = useRef(false);
+  // The text last handed over; a different text of the shape comes from elsewhere (an undo).
+  const sent = useRef(shape.text);
+  // How the field was last left, by a press, a lost focus or Escape: when, and its text and
+  // selection then. Typing again forgets it (a press that kept the focus in the field).
+  const left = useRef<{ at: number; text: LeftText } | null>(null);
+  const id = shape.id;
+  const latest = useRef({ id, onText });
+  latest.current = { id, onText };
 
-  useEffect(() => {
+  const leave = (at: number) => {
+    const el = field.current;
+    if (el) left.current = { at, text: { value: el.value, start: el.selectionStart, end: el.selectionEnd } };
+  };
+
+  // The field shows the text from its first frame on.
+  useLayoutEffect(() => {
     const el = field.current;
     if (!el) return;
+    el.value = shape.text;
     el.focus();
-    const end = el.value.length;
-    el.setSelectionRange(end, end);
+    // A kind's default text ("Text", "Note") is selected, so that typing replaces it.
+    if (el.value !== "" && el.value === defaultShapeText(shape.kind)) el.select();
+    else el.setSelectionRange(el.value.length, el.value.length);
+    // Each change goes out as it is typed. React is given no value for the field, not even a
+    // first one: after every change it puts a field's given value back as its default, which
+    // rewrites the field's content.
+    const input = () => {
+      const first = !recorded.current;
+      recorded.current = true;
+      left.current = null;
+      sent.current = el.value;
+      latest.current.onText(latest.current.id, el.value, first);
+    };
+    el.addEventListener("input", input);
+    // A press anywhere else leaves the field; it is seen here before the canvas or a button acts on it.
+    const press = (e: PointerEvent) => {
+      if (e.button === 0 && e.target !== el) leave(e.timeStamp);
+    };
+    window.addEventListener("pointerdown", press, true);
+    return () => {
+      el.removeEventListener("input", input);
+      window.removeEventListener("pointerdown", press, true);
+      // Keys typed before the user left, still on their way, go into the text as well.
+      // A text edit ended by loading a document takes none.
+      const l = left.current;
+      if (!l) return;
+      noteTextFieldLeft(l.at);
+      let first = !recorded.current;
+      catchLateKeys(l.at, l.text, (text) => {
+        latest.current.onText(latest.current.id, text, first);
+        first = false;
+      });
+    };
+    // Runs once per text edit: the component is keyed by the shape.
   }, []);
+
+  // A text of the shape that the field did not send (an undo while editing) is shown.
+  useLayoutEffect(() => {
+    const el = field.current;
+    if (el && shape.text !== sent.current) {
+      el.value = shape.text;
+      sent.current = shape.text;
+    }
+  }, [shape.text]);
 
   return (
     <textarea
       ref={field}
       className="shape-editor"
-      value={shape.text}
       spellCheck={false}
       style={{
         position: "absolute",
@@ -44,15 +108,14 @@ export function ShapeTextEditor({ shape, zoom, pan, onText, onClose }: ShapeText
         color: shape.style.color,
         textAlign: shape.style.align,
       }}
-      onChange={(e) => {
-        const first = !recorded.current;
-        recorded.current = true;
-        onText(e.target.value, first);
+      onBlur={() => {
+        leave(textFieldExitStamp());
+        onClose();
       }}
-      onBlur={onClose}
       onKeyDown={(e) => {
         if (e.key === "Escape") {
           e.preventDefault();
+          leave(e.timeStamp);
           onClose();
         }
       }}

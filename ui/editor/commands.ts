@@ -274,6 +274,14 @@ export function selectAllIds(page: Page): string[] {
   return wholePageSelection(page);
 }
 
+/** The ids of the selection that name an object of the page, in their order; the same list when every one does. */
+export function selectionOn(page: Page, selection: string[]): string[] {
+  if (selection.length === 0 || selectsWholePage(selection, page)) return selection;
+  const ids = new Set<string>();
+  for (const layer of page.layers) for (const o of layer.objects) ids.add(o.id);
+  return selection.every((id) => ids.has(id)) ? selection : selection.filter((id) => ids.has(id));
+}
+
 export function zoomInValue(zoom: number): number {
   return Math.min(ZOOM_MAX, zoom + ZOOM_STEP);
 }

@@ -70,13 +70,47 @@ describe("working state", () => {
     expect(h.get().dirty).toBe(false);
   });
 
-  it("bring to front with an empty selection still records and marks dirty", () => {
+  it("an edit that changes nothing records nothing and leaves the dirty mark alone; one that changes the order records", () => {
     const h = harness();
-    h.addShape(0, false);
+    const a = h.addShape(0, false);
+    h.addShape(200, false);
     h.get().dirty = false;
+    const before = h.get().document;
     h.editor.bringToFront();
+    h.editor.setSelection([a.id]);
+    h.editor.sendToBack();
+    h.editor.renamePageTo(h.page().id, "  Page 1 ");
+    expect(h.get().document).toBe(before);
+    expect(h.get().dirty).toBe(false);
+    expect(h.history.canUndo()).toBe(false);
+    h.editor.bringToFront();
+    expect(pageShapes(h.page()).map((s) => s.id).pop()).toBe(a.id);
     expect(h.get().dirty).toBe(true);
     expect(h.history.canUndo()).toBe(true);
+  });
+
+  it("undo and redo keep only the selected objects that still exist; a stale selection deletes nothing and keeps redo", () => {
+    const h = harness();
+    const a = h.addShape(0, false);
+    h.editor.setSelection([a.id]);
+    h.editor.duplicateSelection();
+    const copy = h.get().selection[0];
+    h.editor.setSelection([a.id, copy]);
+    h.editor.undoEdit();
+    expect(h.get().selection).toEqual([a.id]);
+    h.editor.redoEdit();
+    expect(h.get().selection).toEqual([a.id]);
+    h.editor.setSelection([copy]);
+    h.editor.undoEdit();
+    expect(h.get().selection).toEqual([]);
+    // The selection as it stood before pruning: nothing of it is on the page any more.
+    h.get().selection = [copy];
+    h.editor.deleteSelection();
+    expect(h.history.canRedo()).toBe(true);
+    h.editor.redoEdit();
+    expect(pageShapes(h.page()).map((s) => s.id)).toEqual([a.id, copy]);
+    h.editor.undoEdit();
+    expect(pageShapes(h.page()).map((s) => s.id)).toEqual([a.id]);
   });
 
   it("commands below their threshold do nothing and record nothing", () => {
@@ -112,6 +146,45 @@ describe("working state", () => {
     expect(pageShapes(h.page())).toHaveLength(2);
     h.editor.undoEdit();
     expect(pageShapes(h.page())).toHaveLength(1);
+  });
+
+  it("typed text is held until the state is read or the edit ends, as one undo step; the first change marks the document unsaved", () => {
+    const h = harness();
+    const a = h.addShape(0, false);
+    h.get().dirty = false;
+    h.editor.setEditing(a.id);
+    const text = () => pageShapes(h.page())[0].text;
+    const before = h.get().document;
+    h.editor.editText(a.id, "a", true);
+    h.editor.editText(a.id, "ab", false);
+    h.editor.editText(a.id, "abc", false);
+    expect(h.get().document).toBe(before);
+    expect(h.get().dirty).toBe(true);
+    // Reading through the editor puts the held text into the document.
+    expect(currentPage(h.editor.get().document).layers[0].objects[0]).toMatchObject({ text: "abc" });
+    h.editor.editText(a.id, "abcd", false);
+    h.editor.setEditing(null);
+    expect(text()).toBe("abcd");
+    h.editor.undoEdit();
+    expect(text()).toBe("");
+    expect(h.history.canUndo()).toBe(false);
+
+    // Typed and taken back: nothing to undo, and redo stays.
+    h.editor.setEditing(a.id);
+    h.editor.editText(a.id, "x", true);
+    h.editor.editText(a.id, "", false);
+    h.editor.setEditing(null);
+    expect([h.history.canUndo(), h.history.canRedo()]).toEqual([false, true]);
+
+    // After a save, the next change marks the document unsaved at once.
+    h.editor.redoEdit();
+    h.editor.setEditing(a.id);
+    h.editor.markClean();
+    h.editor.editText(a.id, "abcde", false);
+    expect(h.get().dirty).toBe(true);
+    // Loading a document drops a held text, also for a shape of the same id.
+    h.editor.loadIntoEditor(h.get().document, { fileName: "x.tqorvane", path: null, fromFile: true });
+    expect(pageShapes(currentPage(h.editor.get().document))[0].text).toBe("abcd");
   });
 
   it("switching pages neither records nor marks dirty and empties the selection; adding a page does both", () => {

@@ -9,8 +9,9 @@
 import { useEffect, useMemo, useReducer, useRef } from "react";
 import type { ConnectorKind, DiagramDocument, DiagramObject, Layer, Page, ShapeKind } from "../model/document";
 import { createDocument, createLayer, createPage, currentPage, replaceObjects, replacePage } from "../model/document";
+import { shapeIndex } from "../model/geometry";
 import type { Point } from "../model/geometry";
-import { History } from "../model/history";
+import { History, sameJson } from "../model/history";
 import { readZoomSetting, writeJsonSetting, ZOOM_KEY } from "../frame/settings";
 import {
   alignSelectionIn,
@@ -24,6 +25,7 @@ import {
   renamePageIn,
   reorderSelection,
   selectAllIds,
+  selectionOn,
   selectedPlaces,
   selectedPlacesAfter,
   setConnectorKindIn,
@@ -93,31 +95,77 @@ export function initialWorkingState(): WorkingState {
 }
 
 /**
- * The state machine without React: `get` reads the current state, `set`
+ * The state machine without React: `read` reads the stored state, `set`
  * merges a change and notifies. Everything the editor does to its state goes
  * through the commands made here.
  */
-export function makeEditor(get: () => WorkingState, set: (patch: Partial<WorkingState>) => void, history: History) {
+export function makeEditor(read: () => WorkingState, set: (patch: Partial<WorkingState>) => void, history: History) {
+  // Text typed into the in-place editor that the document does not hold yet,
+  // and whether putting it there makes the text edit's undo step. Reading the
+  // state through `get` puts it there first, so that every command, save and
+  // export sees the text as typed.
+  let heldText: { id: string; text: string; record: boolean } | null = null;
+  const applyHeldText = () => {
+    const held = heldText;
+    if (held === null) return;
+    heldText = null;
+    commitText(held.id, held.text, held.record);
+  };
+  const get = () => {
+    applyHeldText();
+    return read();
+  };
   const page = () => currentPage(get().document);
 
+  // An edit that changes nothing (a stale selection deleted, a page renamed to its own name)
+  // records nothing and leaves the unsaved mark alone.
   const commitDoc = (next: DiagramDocument, record: boolean) => {
-    if (record) history.push(get().document);
+    const current = get().document;
+    if (record && sameJson(current, next)) return;
+    if (record) history.push(current);
     set({ document: next, dirty: true });
   };
   const commitPage = (next: Page, record: boolean) => commitDoc(replacePage(get().document, next), record);
+  /** The current page with the text of one shape replaced; nothing when the shape has left the page or keeps that text. */
+  const commitText = (id: string, text: string, record: boolean) => {
+    const p = currentPage(read().document);
+    const shape = shapeIndex(p).get(id);
+    if (shape && shape.text !== text) commitPage(replaceObjects(p, [{ ...shape, text }]), record);
+  };
 
   const setZoom = (zoom: number, pan?: Point) => set(pan ? { zoom, pan } : { zoom });
 
   const editor = {
+    /** The working state as it stands, the text held from the in-place editor included. */
+    get,
     commitDoc,
     commitPage,
+    /**
+     * A change typed into the in-place editor: the shape's new text. While the
+     * shape is being edited the text is held, and committed when anything
+     * reads the state or the edit ends: a key costs no drawing of the page or
+     * the panels. The first commit of a text edit makes its undo step, unless
+     * the text came back to what it was. Any change to a clean document marks
+     * it unsaved at once. A change after the edit ended is committed at once.
+     */
+    editText(id: string, text: string, first: boolean) {
+      const s = read();
+      if (s.editingId !== id) {
+        applyHeldText();
+        commitText(id, text, first);
+        return;
+      }
+      heldText = { id, text, record: first || (heldText?.record ?? false) };
+      if (!s.dirty) set({ dirty: true });
+    },
+    // The selection keeps only the objects that the document returned to still holds.
     undoEdit() {
       const back = history.undo(get().document);
-      if (back) set({ document: back, dirty: true });
+      if (back) set({ document: back, dirty: true, selection: selectionOn(currentPage(back), get().selection) });
     },
     redoEdit() {
       const fwd = history.redo(get().document);
-      if (fwd) set({ document: fwd, dirty: true });
+      if (fwd) set({ document: fwd, dirty: true, selection: selectionOn(currentPage(fwd), get().selection) });
     },
     canUndo: () => history.canUndo(),
     canRedo: () => history.canRedo(),
@@ -260,6 +308,7 @@ export function makeEditor(get: () => WorkingState, set: (patch: Partial<Working
       set({ selection: ids });
     },
     setEditing(id: string | null) {
+      applyHeldText();
       set({ editingId: id });
     },
     /** The toolbar's choice of a tool: any tool but the shape tool also clears the active stencil. */
@@ -281,6 +330,7 @@ export function makeEditor(get: () => WorkingState, set: (patch: Partial<Working
       set({ activeStencilId: stencil.id, shapeKind: stencil.kind, tool: stencil.kind === "text" ? "text" : "shape" });
     },
     escape() {
+      applyHeldText();
       set({ editingId: null, tool: "select", activeStencilId: null });
     },
     openContextMenu(at: Point) {
@@ -292,6 +342,8 @@ export function makeEditor(get: () => WorkingState, set: (patch: Partial<Working
 
     /** Puts another document in edit (new, template, open): history cleared, view reset. */
     loadIntoEditor(doc: DiagramDocument, opts: LoadOptions) {
+      // The text edit ends with the document it was made in.
+      heldText = null;
       history.clear();
       set({
         document: doc,
@@ -338,8 +390,8 @@ export function useWorkingState(): EditorHandle {
   if (historyRef.current === null) historyRef.current = new History();
   const [, bump] = useReducer((n: number) => n + 1, 0);
 
-  const { editor, get } = useMemo(() => {
-    const get = () => store.current!;
+  const editor = useMemo(() => {
+    const read = () => store.current!;
     const set = (patch: Partial<WorkingState>) => {
       const old = store.current!;
       store.current = { ...old, ...patch };
@@ -347,7 +399,7 @@ export function useWorkingState(): EditorHandle {
       if (patch.zoom !== undefined && patch.zoom !== old.zoom) writeJsonSetting(ZOOM_KEY, patch.zoom);
       bump();
     };
-    return { editor: makeEditor(get, set, historyRef.current!), get };
+    return makeEditor(read, set, historyRef.current!);
   }, []);
 
   // The zoom is written once at start as well.
@@ -374,6 +426,6 @@ export function useWorkingState(): EditorHandle {
     },
     editor,
     history: historyRef.current,
-    get,
+    get: editor.get,
   };
 }

@@ -5,7 +5,7 @@
 // starts the other parts' services in a fixed order.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { JSX } from "react";
-import { currentPage, replaceObjects } from "../model/document";
+import { currentPage } from "../model/document";
 import type { Shape } from "../model/document";
 import { shapeIndex } from "../model/geometry";
 import { Canvas } from "../editor/Canvas";
@@ -33,6 +33,7 @@ import type { RecentFile } from "./native";
 import { DrawingToolbar, FormatPanel, LayersPanel, PageTabs, StencilPalette, ZoomBar } from "./panels";
 import { SETTINGS_KEYS } from "./settings";
 import { handleShortcutKey } from "./shortcuts";
+import { watchTextFieldExits } from "./textFieldExit";
 import { START_STATUS, StatusBar } from "./StatusBar";
 import { StatusActivities } from "./statusActivity";
 import { ACCOUNT_DIALOG_TEXTS, applySyncedPrefs, SYNC_APP_ID, SYNCED_KEYS } from "./syncedSettings";
@@ -152,7 +153,9 @@ export function EditorApp(): JSX.Element {
   const onMenu = useCallback((id: string) => handleMenuCommand(id, actions), [actions]);
   useHostServices({ setRecentFiles, openPath: (path) => void flows.openPath(path), onMenu, selectAll: editor.selectAll });
 
-  // Keyboard shortcuts on the whole window, after the focused element has seen the key.
+  // Keyboard shortcuts on the whole window, after the focused element has seen the key; keys
+  // typed into a text field, even those handled after the focus left it, are not shortcuts.
+  useEffect(() => watchTextFieldExits(), []);
   useEffect(() => {
     const nativeHost = isNativeHost();
     const onKey = (e: KeyboardEvent) => {
@@ -170,18 +173,7 @@ export function EditorApp(): JSX.Element {
   for (const o of selectedObjects) if (o.type === "shape" && ++selectedShapeCount >= 2) break;
   const editingShape: Shape | null = state.editingId === null ? null : (shapeIndex(page).get(state.editingId) ?? null);
 
-  const onText = useCallback(
-    (text: string, record: boolean) => {
-      const s = get();
-      const id = s.editingId;
-      if (id === null) return;
-      const p = currentPage(s.document);
-      const shape = shapeIndex(p).get(id);
-      if (!shape) return;
-      editor.commitPage(replaceObjects(p, [{ ...shape, text }]), record);
-    },
-    [editor, get],
-  );
+  const onText = useCallback((id: string, text: string, first: boolean) => editor.editText(id, text, first), [editor]);
   const endEditing = useCallback(() => editor.setEditing(null), [editor]);
   const closeAbout = useCallback(() => setAboutOpen(false), []);
   const closeTips = useCallback(() => setTipsOpen(false), []);

@@ -3,7 +3,7 @@
 // A consumed key has its default prevented, so that in the desktop host the
 // native menu item with the same accelerator does not act as well.
 import type { FrameActions } from "./frameActions";
-import { isTextInputTarget } from "./isTextInputTarget";
+import { typedIntoTextField } from "./textFieldExit";
 
 /** The parts of a keyboard event the shortcuts read. */
 export interface ShortcutEvent {
@@ -12,6 +12,8 @@ export interface ShortcutEvent {
   ctrlKey: boolean;
   metaKey: boolean;
   target: EventTarget | null;
+  /** When the key was made; a key made before the focus left a text field was typed into it. */
+  timeStamp?: number;
   preventDefault: () => void;
 }
 
@@ -22,7 +24,8 @@ export interface ShortcutOptions {
 
 /** Runs the shortcut of the key, if any; true when the key was consumed. */
 export function handleShortcutKey(e: ShortcutEvent, a: FrameActions, { nativeHost }: ShortcutOptions): boolean {
-  if (isTextInputTarget(e)) return false;
+  // Keys typed into a text field edit its text, also when they are handled after the focus left it.
+  if (typedIntoTextField(e)) return false;
   const consume = (run: () => unknown) => {
     e.preventDefault();
     void run();

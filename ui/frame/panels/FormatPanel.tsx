@@ -2,8 +2,13 @@
 // connectors. Each field shows the first selected shape's (or connector's)
 // value; each change applies to all of them alike and reports every selected
 // object, changed or not.
-import { memo, type JSX } from "react";
-import type { ConnectorKind, DiagramObject } from "../../model/document";
+//
+// The fields are drawn again only when what they show changes: a move or a
+// resize gives the selected shapes new records at every pointer step, and
+// fields drawn again repaint the side column with the canvas. The edits act on
+// the selection as it stands, which the panel keeps at every update.
+import { memo, useLayoutEffect, useRef, type JSX, type RefObject } from "react";
+import type { Connector, ConnectorKind, DiagramObject, Shape } from "../../model/document";
 import { FILL_SWATCHES, LINE_SWATCHES } from "./catalogue";
 import {
   FONT_SIZE_FALLBACK,
@@ -53,8 +58,38 @@ function SwatchRow({ caption, colours, current, onPick }: SwatchRowProps): JSX.E
   );
 }
 
-export const FormatPanel = memo(function FormatPanel({ selected, onChange }: FormatPanelProps): JSX.Element {
+export function FormatPanel({ selected, onChange }: FormatPanelProps): JSX.Element {
+  const current = useRef(selected);
+  useLayoutEffect(() => {
+    current.current = selected;
+  });
   const { shape, connector } = formatTargets(selected);
+  return <FormatFields shape={shape} connector={connector} selection={current} onChange={onChange} />;
+}
+
+interface FormatFieldsProps {
+  /** The first selected shape and connector, whose values the fields show. */
+  shape: Shape | null;
+  connector: Connector | null;
+  /** The selection as it stands, which every edit changes. */
+  selection: RefObject<readonly DiagramObject[]>;
+  onChange: (objects: DiagramObject[]) => void;
+}
+
+/** The fields show a shape's text and style, and a connector's label, kind and end arrow. */
+function showsSame(a: FormatFieldsProps, b: FormatFieldsProps): boolean {
+  const sameShape = a.shape === b.shape || (a.shape !== null && b.shape !== null && a.shape.text === b.shape.text && a.shape.style === b.shape.style);
+  const sameConnector =
+    a.connector === b.connector ||
+    (a.connector !== null &&
+      b.connector !== null &&
+      a.connector.label === b.connector.label &&
+      a.connector.kind === b.connector.kind &&
+      a.connector.endArrow === b.connector.endArrow);
+  return sameShape && sameConnector && a.selection === b.selection && a.onChange === b.onChange;
+}
+
+const FormatFields = memo(function FormatFields({ shape, connector, selection, onChange }: FormatFieldsProps): JSX.Element {
   if (!shape && !connector) {
     return (
       <section className="format-panel">
@@ -70,10 +105,10 @@ export const FormatPanel = memo(function FormatPanel({ selected, onChange }: For
         <>
           <label>
             Text
-            <textarea rows={3} value={shape.text} onChange={(e) => onChange(setShapeText(selected, e.target.value))} />
+            <textarea rows={3} value={shape.text} onChange={(e) => onChange(setShapeText(selection.current, e.target.value))} />
           </label>
-          <SwatchRow caption="Fill" colours={FILL_SWATCHES} current={shape.style.fill} onPick={(fill) => onChange(styleShapes(selected, { fill }))} />
-          <SwatchRow caption="Line" colours={LINE_SWATCHES} current={shape.style.stroke} onPick={(stroke) => onChange(styleShapes(selected, { stroke }))} />
+          <SwatchRow caption="Fill" colours={FILL_SWATCHES} current={shape.style.fill} onPick={(fill) => onChange(styleShapes(selection.current, { fill }))} />
+          <SwatchRow caption="Line" colours={LINE_SWATCHES} current={shape.style.stroke} onPick={(stroke) => onChange(styleShapes(selection.current, { stroke }))} />
           <label>
             Line width
             <input
@@ -82,7 +117,7 @@ export const FormatPanel = memo(function FormatPanel({ selected, onChange }: For
               max={8}
               step={0.25}
               value={shape.style.strokeWidth}
-              onChange={(e) => onChange(styleShapes(selected, { strokeWidth: readNumberEntry(e.target.value, LINE_WIDTH_FALLBACK) }))}
+              onChange={(e) => onChange(styleShapes(selection.current, { strokeWidth: readNumberEntry(e.target.value, LINE_WIDTH_FALLBACK) }))}
             />
           </label>
           <label>
@@ -93,21 +128,21 @@ export const FormatPanel = memo(function FormatPanel({ selected, onChange }: For
               max={48}
               step={1}
               value={shape.style.fontSize}
-              onChange={(e) => onChange(styleShapes(selected, { fontSize: readNumberEntry(e.target.value, FONT_SIZE_FALLBACK) }))}
+              onChange={(e) => onChange(styleShapes(selection.current, { fontSize: readNumberEntry(e.target.value, FONT_SIZE_FALLBACK) }))}
             />
           </label>
           <div className="panel-row">
             <button
               type="button"
               className={shape.style.fontWeight >= BOLD_WEIGHT ? "tool-btn is-active" : "tool-btn"}
-              onClick={() => onChange(toggleBold(selected))}
+              onClick={() => onChange(toggleBold(selection.current))}
             >
               Bold
             </button>
             <button
               type="button"
               className={shape.style.fontStyle === "italic" ? "tool-btn is-active" : "tool-btn"}
-              onClick={() => onChange(toggleItalic(selected))}
+              onClick={() => onChange(toggleItalic(selection.current))}
             >
               Italic
             </button>
@@ -118,11 +153,11 @@ export const FormatPanel = memo(function FormatPanel({ selected, onChange }: For
         <>
           <label>
             Line label
-            <input type="text" value={connector.label} onChange={(e) => onChange(setConnectorLabel(selected, e.target.value))} />
+            <input type="text" value={connector.label} onChange={(e) => onChange(setConnectorLabel(selection.current, e.target.value))} />
           </label>
           <label>
             Line style
-            <select value={connector.kind} onChange={(e) => onChange(setConnectorKindOf(selected, e.target.value as ConnectorKind))}>
+            <select value={connector.kind} onChange={(e) => onChange(setConnectorKindOf(selection.current, e.target.value as ConnectorKind))}>
               <option value="straight">Straight</option>
               <option value="elbow">Elbow</option>
               <option value="curve">Curve</option>
@@ -130,7 +165,7 @@ export const FormatPanel = memo(function FormatPanel({ selected, onChange }: For
           </label>
           <label>
             Arrow
-            <select value={connector.endArrow === "arrow" ? "arrow" : "none"} onChange={(e) => onChange(setEndArrow(selected, e.target.value))}>
+            <select value={connector.endArrow === "arrow" ? "arrow" : "none"} onChange={(e) => onChange(setEndArrow(selection.current, e.target.value))}>
               <option value="arrow">End arrow</option>
               <option value="none">No arrow</option>
             </select>
@@ -139,4 +174,4 @@ export const FormatPanel = memo(function FormatPanel({ selected, onChange }: For
       )}
     </section>
   );
-});
+}, showsSame);

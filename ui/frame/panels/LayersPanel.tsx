@@ -1,6 +1,12 @@
 // The layers panel of the side column: the current page's layers, topmost
 // first, each with visibility, lock, name and moves up and down.
-import { memo, type JSX } from "react";
+//
+// The rows are drawn again only when a layer's name, visibility, lock or
+// place changes: an edit of the page's objects gives every layer that holds
+// them a new record, and rows drawn again repaint the side column. The
+// changes act on the layers as they stand, which the panel keeps at every
+// update.
+import { memo, useLayoutEffect, useRef, type JSX, type RefObject } from "react";
 import type { Layer } from "../../model/document";
 import { changeLayer, moveLayer } from "./layerEdits";
 
@@ -11,7 +17,28 @@ export interface LayersPanelProps {
   onAdd: () => void;
 }
 
-export const LayersPanel = memo(function LayersPanel({ layers, onChange, onAdd }: LayersPanelProps): JSX.Element {
+export function LayersPanel({ layers, onChange, onAdd }: LayersPanelProps): JSX.Element {
+  const current = useRef(layers);
+  useLayoutEffect(() => {
+    current.current = layers;
+  });
+  return <LayerRows layers={layers} current={current} onChange={onChange} onAdd={onAdd} />;
+}
+
+interface LayerRowsProps extends LayersPanelProps {
+  /** The layers as they stand, which every change starts from. */
+  current: RefObject<readonly Layer[]>;
+}
+
+function showsSame(a: LayerRowsProps, b: LayerRowsProps): boolean {
+  if (a.current !== b.current || a.onChange !== b.onChange || a.onAdd !== b.onAdd || a.layers.length !== b.layers.length) return false;
+  return a.layers.every((x, i) => {
+    const y = b.layers[i];
+    return x === y || (x.id === y.id && x.name === y.name && x.visible === y.visible && x.locked === y.locked);
+  });
+}
+
+const LayerRows = memo(function LayerRows({ layers, current, onChange, onAdd }: LayerRowsProps): JSX.Element {
   const rows = layers.map((layer, index) => ({ layer, index })).reverse();
   return (
     <section className="layer-list">
@@ -27,7 +54,7 @@ export const LayersPanel = memo(function LayersPanel({ layers, onChange, onAdd }
             type="button"
             className={layer.visible ? "tool-btn is-active" : "tool-btn"}
             title={layer.visible ? "Hide layer" : "Show layer"}
-            onClick={() => onChange(changeLayer(layers, index, { visible: !layer.visible }))}
+            onClick={() => onChange(changeLayer(current.current, index, { visible: !layer.visible }))}
           >
             {layer.visible ? "•" : "○"}
           </button>
@@ -35,7 +62,7 @@ export const LayersPanel = memo(function LayersPanel({ layers, onChange, onAdd }
             type="button"
             className={layer.locked ? "tool-btn is-active" : "tool-btn"}
             title={layer.locked ? "Unlock layer" : "Lock layer"}
-            onClick={() => onChange(changeLayer(layers, index, { locked: !layer.locked }))}
+            onClick={() => onChange(changeLayer(current.current, index, { locked: !layer.locked }))}
           >
             {layer.locked ? "Lock" : "Open"}
           </button>
@@ -43,14 +70,14 @@ export const LayersPanel = memo(function LayersPanel({ layers, onChange, onAdd }
             type="text"
             aria-label="Layer name"
             value={layer.name}
-            onChange={(e) => onChange(changeLayer(layers, index, { name: e.target.value }))}
+            onChange={(e) => onChange(changeLayer(current.current, index, { name: e.target.value }))}
           />
           <button
             type="button"
             className="tool-btn"
             title="Bring layer up"
             disabled={index === layers.length - 1}
-            onClick={() => onChange(moveLayer(layers, index, 1))}
+            onClick={() => onChange(moveLayer(current.current, index, 1))}
           >
             ↑
           </button>
@@ -59,7 +86,7 @@ export const LayersPanel = memo(function LayersPanel({ layers, onChange, onAdd }
             className="tool-btn"
             title="Send layer down"
             disabled={index === 0}
-            onClick={() => onChange(moveLayer(layers, index, -1))}
+            onClick={() => onChange(moveLayer(current.current, index, -1))}
           >
             ↓
           </button>
@@ -67,4 +94,4 @@ export const LayersPanel = memo(function LayersPanel({ layers, onChange, onAdd }
       ))}
     </section>
   );
-});
+}, showsSame);

@@ -1,5 +1,6 @@
 // The page bar of the status bar: one tab per page, "+ Page" and, with more
-// than one page, "Delete page" for the current page.
+// than one page, "Delete page" for the current page. The bar shows the pages'
+// names alone, so an edit inside a page does not draw it again.
 import { memo, type JSX } from "react";
 import type { Page } from "../../model/document";
 
@@ -41,4 +42,15 @@ export const PageTabs = memo(function PageTabs({ pages, currentId, onSelect, onA
       )}
     </div>
   );
-});
+}, showsSame);
+
+function showsSame(a: PageTabsProps, b: PageTabsProps): boolean {
+  const same =
+    a.currentId === b.currentId &&
+    a.onSelect === b.onSelect &&
+    a.onAdd === b.onAdd &&
+    a.onRename === b.onRename &&
+    a.onDelete === b.onDelete &&
+    a.pages.length === b.pages.length;
+  return same && a.pages.every((p, i) => p === b.pages[i] || (p.id === b.pages[i].id && p.name === b.pages[i].name));
+}
