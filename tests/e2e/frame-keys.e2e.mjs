@@ -46,8 +46,17 @@ test("Mod shortcuts act on the editor and are consumed; Shift counts for Z, S an
     for (const keys of ["Control+b", "Control+i", "Control+1", "Control+0"]) {
       assert.equal((await pressed(page, keys)).prevented, false, keys);
     }
-    // In a plain page Mod+P prints the diagram, not the browser's page: the key is taken.
+    // In a plain page Mod+P prints the diagram, not the browser's page: the key is taken. The
+    // browser's print runs a few frames later and holds the page's keys while it does.
+    await page.evaluate(() => {
+      const print = window.print.bind(window);
+      window.print = () => {
+        print();
+        window.__printed = true;
+      };
+    });
     assert.equal((await pressed(page, "Control+p")).prevented, true);
+    await page.waitForFunction(() => window.__printed === true);
     for (const keys of ["Control+s", "Control+Shift+S", "Control+o"]) {
       assert.equal((await pressed(page, keys)).prevented, true, keys);
     }
