@@ -40,7 +40,12 @@ const FIELDS = [
     doubleClick($(".orvane-canvas"), box.left + pan.x + 270 * zoom, box.top + pan.y + 132 * zoom);
     return until(() => $("textarea.shape-editor"), "the shape's text editor");
   }],
-  ["the format panel's text", () => until(() => $(".format-panel textarea"), "the format panel")],
+  // Focusing the panel ends the shape's edit, which puts the edited text into the panel.
+  ["the format panel's text", async () => {
+    const field = await until(() => $(".format-panel textarea"), "the format panel");
+    field.focus();
+    return until(() => field.value === shapeText() && field, "the panel to show the edited text");
+  }],
   ["a layer's name", () => $('.layer-row input[aria-label="Layer name"]')],
   ["the rename dialog's field", () => {
     doubleClick($(".page-tab"));
