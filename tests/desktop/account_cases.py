@@ -7,7 +7,7 @@ import subprocess
 from urllib.parse import parse_qsl, urlsplit
 
 from account_world import SHIPPED_ACCOUNT_ORIGIN, AccountService, Computer
-from harness import TIMEOUT, ACCOUNT, Case, expect, expect_ok, follow, press_keys, write_file, wait_for
+from harness import TIMEOUT, ACCOUNT, PAGE, Case, expect, expect_ok, follow, press_keys, write_file, wait_for
 from listener_intruders import Intruders
 from test_browser import visit
 
@@ -16,7 +16,7 @@ def case_account_commands(c):
     # An unlocked keyring in this case's session bus, with the case's home.
     subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="pw", env=c.env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True, timeout=30, check=True)
-    status, lines = c.run("account_commands.js")
+    status, lines = c.run("account_commands.js", libs=PAGE)
     expect_ok(status, lines)
 
 

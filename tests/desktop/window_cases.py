@@ -10,12 +10,12 @@ import subprocess
 import time
 import urllib.request
 
-from harness import (TIMEOUT, GUARD, descendants, expect, expect_ok, follow, free_port, kill_after_line,
+from harness import (TIMEOUT, GUARD, PAGE, descendants, expect, expect_ok, follow, free_port, kill_after_line,
                      run_with_keys)
 
 
 def case_bridge(c):
-    status, lines = c.run("bridge.js", extra_env={"TQ_SCRATCH": c.tmp})
+    status, lines = c.run("bridge.js", extra_env={"TQ_SCRATCH": c.tmp}, libs=PAGE)
     expect_ok(status, lines)
 
 
@@ -26,7 +26,7 @@ def case_bridge_large(c):
     # A file with a second name is written in place: a read of it sees it shrink.
     linked = c.file("linked.bin", data[:8 << 20])
     os.link(linked, os.path.join(c.tmp, "linked-too.bin"))
-    script = c.compose("bridge_large.js", (), {"BIG": big, "BIG_SHA256": digest, "LINKED": linked, "DIR": c.tmp})
+    script = c.compose("bridge_large.js", PAGE, {"BIG": big, "BIG_SHA256": digest, "LINKED": linked, "DIR": c.tmp})
     status, lines = c.run(script, timeout=TIMEOUT * 2)
     expect_ok(status, lines)
     with open(os.path.join(c.tmp, "slice.bin"), "rb") as f:
@@ -81,20 +81,20 @@ def case_restart(c):
     expect(not any("UNEXPECTED" in l for l in lines), "the restart was held back")
 
 
-def kept_over_restart(script, what):
+def kept_over_restart(script, what, libs=()):
     """A case whose script stores something in its first run ("MARK stored") and
     finds it in the next ("MARK found")."""
     def case(c):
-        status, lines = c.run(script)
+        status, lines = c.run(script, libs=libs)
         expect(status == 0 and "MARK stored" in lines, f"first run: status {status}")
-        status, lines = c.run(script)
+        status, lines = c.run(script, libs=libs)
         expect_ok(status, lines)
         expect("MARK found" in lines, what + " did not survive the restart")
     return case
 
 
 case_storage = kept_over_restart("storage.js", "local storage")
-case_appearance = kept_over_restart("appearance.js", "the appearance and palette")
+case_appearance = kept_over_restart("appearance.js", "the appearance and palette", PAGE)
 
 
 def case_interface_font(c):

@@ -1,8 +1,8 @@
 // The account store's bindings to the desktop host: commands, the sign-in
 // listener's event, the system browser, HTTP and local storage.
 
-import { openWebsite } from "../frame/dialogs/openWebsite";
-import { requireHost, type HostBridge } from "../frame/native";
+import { openWebsite } from "../host/opener";
+import { requireHost, type HostBridge } from "../host/bridge";
 import type { AccountDeps } from "./types";
 
 /** Bindings over a host bridge; the event handler receives only the payload. */

@@ -1,7 +1,7 @@
 // The sync bookkeeping kept in local storage under "haldenor.account." + the
 // application id, and the local values of the synchronised settings.
 
-import { accountSyncKey as syncMetaKey } from "../frame/settings";
+import { accountSyncKey as syncMetaKey } from "../host/settings";
 import type { AccountDeps, Prefs, SyncMeta } from "./types";
 
 type Storage = AccountDeps["storage"];

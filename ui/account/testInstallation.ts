@@ -4,8 +4,8 @@
 // bridge's opener plays the system browser: it follows the authorize URL and
 // hands the redirect's query to the page as the listener would.
 
-import type { HostBridge, HostEvent } from "../frame/native";
-import { MemoryStorage } from "../frame/settings.memoryStorage";
+import type { HostBridge, HostEvent } from "../host/bridge";
+import { MemoryStorage } from "../host/settings.memoryStorage";
 import { AccountStore } from "./accountStore";
 import { accountDepsFor } from "./hostBindings";
 import type { AccountCallback, AccountState } from "./types";

@@ -4,7 +4,7 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it } from "vitest";
-import type { HostBridge } from "../frame/native";
+import type { HostBridge } from "../host/bridge";
 import { AccountStore } from "./accountStore";
 import { until } from "./testInstallation";
 import { useSettingsSync } from "./useSettingsSync";

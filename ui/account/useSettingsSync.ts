@@ -2,7 +2,7 @@
 // once and reports every later change of the synchronised settings to it.
 
 import { useEffect, useRef } from "react";
-import { isNativeHost } from "../frame/native";
+import { isNativeHost } from "../host/bridge";
 import { accountStore, type AccountStore } from "./accountStore";
 import { createAccountDeps } from "./hostBindings";
 

@@ -22,7 +22,7 @@ import type { Connector, ConnectorKind, Page, Shape, ShapeKind } from "../model/
 import { addObject, createConnector, createShape } from "../model/document";
 import { shapeCenter, shapeIndex, planSnapMove, snapPlannedMove } from "../model/geometry";
 import type { AlignmentGuide, MoveSnapPlan, Point } from "../model/geometry";
-import { typedIntoTextField } from "../frame/textFieldExit";
+import { typedIntoTextField } from "../host/textFieldExit";
 import { resizeShape } from "./commands";
 import { cullWindow } from "./cullWindow";
 import type { CullWindow, ViewSize } from "./cullWindow";

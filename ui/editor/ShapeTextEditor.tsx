@@ -10,7 +10,7 @@ import type { JSX } from "react";
 import { defaultShapeText } from "../model/document";
 import type { Shape } from "../model/document";
 import type { Point } from "../model/geometry";
-import { noteTextFieldLeft, textFieldExitStamp } from "../frame/textFieldExit";
+import { noteTextFieldLeft, textFieldExitStamp } from "../host/textFieldExit";
 import { catchLateKeys } from "./lateKeys";
 import type { LeftText } from "./lateKeys";
 

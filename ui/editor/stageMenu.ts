@@ -2,8 +2,8 @@
 // Menu choices and keyboard shortcuts are routed by the application frame
 // (ui/frame/menuCommands.ts and ui/frame/shortcuts.ts).
 import type { Editor } from "./workingState";
-import type { MenuItemSpec } from "../frame/contextMenu";
-import { modShortcut } from "../frame/shortcutLabel";
+import type { MenuItemSpec } from "../host/menuItemSpec";
+import { modShortcut } from "../host/shortcutLabel";
 
 /** The entries of the stage's context menu; they act on the selection as it stands. */
 export function stageMenuItems(editor: Editor, selection: readonly string[]): MenuItemSpec[] {

@@ -12,7 +12,7 @@ import { createDocument, createLayer, createPage, currentPage, replaceObjects, r
 import { shapeIndex } from "../model/geometry";
 import type { Point } from "../model/geometry";
 import { History, sameJson } from "../model/history";
-import { readZoomSetting, writeJsonSetting, ZOOM_KEY } from "../frame/settings";
+import { readZoomSetting, writeJsonSetting, ZOOM_KEY } from "../host/settings";
 import {
   alignSelectionIn,
   deleteSelectionIn,

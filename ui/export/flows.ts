@@ -1,7 +1,10 @@
 // The export and print flows that the frame starts from the File menu: they
 // take the document, page and file name current when they start, make the
 // bytes, ask where to put them, write them, and report in the status line.
-import { baseName, isNativeHost, pathInFolder, pickSavePath, writeFileBytes } from "../frame/native";
+import { baseName, pathInFolder } from "../host/paths";
+import { isNativeHost } from "../host/bridge";
+import { pickSavePath } from "../host/dialogs";
+import { writeFileBytes } from "../host/files";
 import type { DiagramDocument, Page } from "../model/document";
 import { exportProgress } from "./exportProgress";
 import type { ExportStep, ProgressLine } from "./exportProgress";

@@ -1,7 +1,8 @@
 // Printing: the page's SVG laid on a hidden print sheet that the print style
 // sheet shows alone, then the window's print operation (the host's web-view
 // print in the desktop host, the browser's own print in a web page).
-import { isNativeHost, printWebView } from "../frame/native";
+import { isNativeHost } from "../host/bridge";
+import { printWebView } from "../host/printWebView";
 
 export const PRINT_SHEET_ID = "print-sheet";
 export const PRINT_PAGE_STYLE_ID = "print-page-style";

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryStorage } from "../frame/settings.memoryStorage";
+import { MemoryStorage } from "../host/settings.memoryStorage";
 import { AppsFolder, type AppsFolderNative } from "./appsFolder";
 
 // A folder tree in memory, with the quiet calls the shared folder uses.

@@ -4,7 +4,7 @@
 // written while a document inside a found root is open (every 30 s and on
 // every change of its unsaved state or of the pause setting). Each loop
 // carries its own stopped mark so that late answers change nothing.
-import { readTextSetting, SETTINGS_KEYS, writeTextSetting } from "../frame/settings";
+import { readTextSetting, SETTINGS_KEYS, writeTextSetting } from "../host/settings";
 import { ACTIVITY_LOG_NAME, findAppsRoot, joinPath, relativeToRoot } from "./appsPaths";
 import { parseActivityLog, type ActivityLog } from "./activityLog";
 import { openMarkerJson, openMarkerPath } from "./openMarker";

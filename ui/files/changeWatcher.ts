@@ -4,7 +4,7 @@
 // at once when the editor holds no unsaved changes, else offered as a
 // conflict. Current values (path, unsaved state, the reload) are read when
 // used, never captured when the timer started.
-import { baseName } from "../frame/native";
+import { baseName } from "../host/paths";
 import { toForwardSlashes } from "./appsPaths";
 import type { StatInfo } from "./quietNative";
 

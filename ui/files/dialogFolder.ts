@@ -1,6 +1,7 @@
 // Where the native file dialogs open: beside the document in edit, or beside
 // the file used last, rather than wherever the application was started from.
-import { folderOf, type RecentFile } from "../frame/native";
+import { folderOf } from "../host/paths";
+import type { RecentFile } from "../host/files";
 
 /**
  * The folder the open, save and export dialogs start in: the document's;

@@ -3,31 +3,11 @@
 // the title-bar buttons, the shortcuts, Open Recent and the shell's open-file
 // requests to it; the unsaved-changes guard uses saveDiagram as its "Save".
 import type { DiagramDocument } from "../model/document";
-import type { RecentFile } from "../frame/native";
-import type { Editor, WorkingState } from "../editor/workingState";
-import { downloadBlob } from "../frame/downloadBlob";
+import { downloadBlob } from "../host/downloadBlob";
 import { makeFileFlows, pickFileInPage } from "./fileFlows";
 import { newDocumentFlows } from "./newDocument";
 import type { DocumentTemplate } from "./newDocument";
-
-/** What the flows act on: the editor's working state and the frame's status line and recent list. */
-export interface FlowContext {
-  editor: Editor;
-  /** The working state as it stands now (not as of the last render). */
-  get: () => WorkingState;
-  /** The unsaved-changes question: true when the caller may replace the document. */
-  confirmLeave: () => Promise<boolean>;
-  setStatus: (text: string) => void;
-  setRecentFiles: (files: RecentFile[]) => void;
-  /** The recent files as the frame holds them now, newest first. */
-  recentFiles: () => readonly RecentFile[];
-  /** Tells the external-change watcher that the file at the path (or none) is what the editor holds. */
-  synced: (path: string | null) => void;
-  /** Hands bytes to the user as a download (plain web page); `downloadBlob` unless given. */
-  download?: (name: string, bytes: Uint8Array, mimeType: string) => void;
-  /** The page's file picker (plain web page); `pickFileInPage` unless given. */
-  pickPageFile?: () => Promise<File | null>;
-}
+import type { FlowContext } from "./flowContext";
 
 export interface DocumentFlows {
   /**

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createDocument, type DiagramDocument } from "../model/document";
-import type { RecentFile } from "../frame/native";
+import type { RecentFile } from "../host/files";
 import { defaultSaveName, makeFileFlows, type FileFlowHost } from "./fileFlows";
 import { loadDocumentBytes, saveDocumentBytes } from "./format";
 

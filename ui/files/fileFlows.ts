@@ -3,18 +3,10 @@
 // downloads). The flows keep no state of their own; they act on the editor's
 // working state through the host that the main component hands them.
 import type { DiagramDocument } from "../model/document";
-import {
-  addRecentFile,
-  baseName,
-  isNativeHost,
-  pathInFolder,
-  pickDiagramToOpen,
-  pickSavePath,
-  readFileBytes,
-  repairUnfinishedSave,
-  writeFileBytes,
-  type RecentFile,
-} from "../frame/native";
+import { addRecentFile, readFileBytes, repairUnfinishedSave, writeFileBytes, type RecentFile } from "../host/files";
+import { baseName, pathInFolder } from "../host/paths";
+import { isNativeHost } from "../host/bridge";
+import { pickDiagramToOpen, pickSavePath } from "../host/dialogs";
 import { dialogFolder } from "./dialogFolder";
 import { DOCUMENT_MIMETYPE, loadDocumentBytes, saveDocumentBytes } from "./format";
 

@@ -3,7 +3,7 @@
 import { createDocument } from "../model/document";
 import type { DiagramDocument } from "../model/document";
 import { UNTITLED_FILE_NAME } from "../editor/workingState";
-import type { FlowContext } from "./documentFlows";
+import type { FlowContext } from "./flowContext";
 
 /** A template as the template dialog offers it: its name and the builder of a fresh document. */
 export interface DocumentTemplate {

@@ -1,7 +1,8 @@
 // The quiet native calls of the external-change watcher and the shared apps
 // folder: each checks for the desktop host itself, and none ever fails: a
 // missing answer means that nothing is there.
-import { invoke, isNativeHost, readFileIfExists, writeFileBytes, type FileStat } from "../frame/native";
+import { invoke, isNativeHost } from "../host/bridge";
+import { readFileIfExists, writeFileBytes, type FileStat } from "../host/files";
 
 export interface StatInfo {
   mtimeMs: number;

@@ -1,6 +1,7 @@
 // Reloading the open document after a change made outside the editor: the
 // reload is one undoable step, and the file name, path, zoom and pan stay.
-import { baseName, readFileBytes } from "../frame/native";
+import { baseName } from "../host/paths";
+import { readFileBytes } from "../host/files";
 import type { Editor, WorkingState } from "../editor/workingState";
 import { loadDocumentBytes } from "./format";
 

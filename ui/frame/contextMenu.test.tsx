@@ -1,6 +1,7 @@
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
-import { renderMenuItem, type MenuItemSpec } from "./contextMenu";
+import { renderMenuItem } from "./contextMenu";
+import type { MenuItemSpec } from "../host/menuItemSpec";
 
 const noop = () => {};
 const markup = (entry: MenuItemSpec, openSub: string | null = null) =>

@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createExitGuard, documentDisplayName, unsavedQuestion } from "./exitGuard";
 import type { GuardInputs, PendingQuestion, UnsavedAnswer } from "./exitGuard";
-import { loadEventClient, loadWindowClient } from "./native";
-import type { HostEvent } from "./native";
+import { loadEventClient } from "../host/events";
+import { loadWindowClient } from "../host/window";
+import type { HostEvent } from "../host/bridge";
 
 // The event client is loaded on first use; on a busy machine that import alone
 // can take longer than waitFor's default second.

@@ -3,8 +3,11 @@
 // state to the shell, the window's close request and the shell's held-back
 // quit. React-free, so that its decisions can be driven directly; the frame
 // uses it through useExitGuard.
-import { allowAppExit, isNativeHost, loadWindowClient, permitExit, setDocumentDirty, subscribe } from "./native";
-import type { CloseRequestedEvent } from "./native-window";
+import { allowAppExit, permitExit, setDocumentDirty } from "../host/process";
+import { isNativeHost } from "../host/bridge";
+import { loadWindowClient } from "../host/window";
+import { subscribe } from "../host/events";
+import type { CloseRequestedEvent } from "../host/windowClient";
 
 export type UnsavedAnswer = "save" | "dont-save" | "cancel";
 

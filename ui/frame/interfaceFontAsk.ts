@@ -2,7 +2,8 @@
 // module runs: the main module imports this one before anything else, so the
 // shell answers while the rest of the page's modules are still being set up.
 import { fitInterfaceFont } from "./appearance/interfaceFont";
-import { distinctFontFamilies, isNativeHost } from "./native";
+import { distinctFontFamilies } from "../host/fonts";
+import { isNativeHost } from "../host/bridge";
 
 const fitting: Promise<void> = isNativeHost() ? fitInterfaceFont(distinctFontFamilies) : Promise.resolve();
 

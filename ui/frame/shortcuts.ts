@@ -3,7 +3,7 @@
 // A consumed key has its default prevented, so that in the desktop host the
 // native menu item with the same accelerator does not act as well.
 import type { FrameActions } from "./frameActions";
-import { typedIntoTextField } from "./textFieldExit";
+import { typedIntoTextField } from "../host/textFieldExit";
 
 /** The parts of a keyboard event the shortcuts read. */
 export interface ShortcutEvent {

@@ -4,7 +4,7 @@
 
 import type { Appearance, PaletteId } from "./appearance";
 import { isAppearance, isPaletteId } from "./appearance";
-import { SETTINGS_KEYS } from "./settings";
+import { SETTINGS_KEYS } from "../host/settings";
 
 export const SYNC_APP_ID = "tq-orvane";
 export const SYNCED_KEYS = [SETTINGS_KEYS.appearance, SETTINGS_KEYS.palette] as const;

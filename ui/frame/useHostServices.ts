@@ -4,9 +4,11 @@
 // Select All among them, which the shell hands over while no text field has
 // the focus).
 import { useEffect, useRef } from "react";
-import { getRecentFiles, isNativeHost, subscribe } from "./native";
-import type { RecentFile } from "./native";
-import { SETTINGS_KEYS } from "./settings";
+import { getRecentFiles } from "../host/files";
+import { isNativeHost } from "../host/bridge";
+import { subscribe } from "../host/events";
+import type { RecentFile } from "../host/files";
+import { SETTINGS_KEYS } from "../host/settings";
 import { restoreWindowGeometry, trackWindowGeometry } from "./windowGeometry";
 
 export interface HostServiceHandlers {

@@ -4,8 +4,9 @@
 // Only the desktop host has a window to move; in a plain page every function
 // here does nothing.
 
-import { isNativeHost, loadWindowClient } from "./native";
-import { readJsonSetting, writeJsonSetting } from "./settings";
+import { isNativeHost } from "../host/bridge";
+import { loadWindowClient } from "../host/window";
+import { readJsonSetting, writeJsonSetting } from "../host/settings";
 
 export interface WindowGeometry {
   width: number;

@@ -2,43 +2,40 @@
 // redirect's query to the page as an event (only the one with the sign-in's
 // state, when it was given one), the secrets round-trip through the
 // session's keyring, and the computer's name is a text.
-const fails = [];
-const check = (cond, what) => { if (!cond) fails.push(what); };
-const host = window.__TQ_HOST__;
 
 const events = [];
 await host.listen("tq-account-callback", (ev) => events.push(ev.payload));
 const port = await host.invoke("tq_account_listen");
-check(Number.isInteger(port) && port > 0 && port < 65536, "port " + port);
+expect(Number.isInteger(port) && port > 0 && port < 65536, "port " + port);
 const other = await host.invoke("tq_account_listen");
-check(other !== port, "two listeners share port " + port);
+expect(other !== port, "two listeners share port " + port);
 
 // The browser's redirect: an opaque answer, since the listener sends no CORS headers.
 await fetch(`http://127.0.0.1:${port}/callback?code=c%2B1&state=s+t&extra=x`, { mode: "no-cors" });
 for (let i = 0; i < 50 && events.length === 0; i++) await test.sleep(100);
-check(events.length === 1, "events " + JSON.stringify(events));
-check(JSON.stringify(events[0]) === JSON.stringify({ code: "c+1", port, state: "s t" }), "payload " + JSON.stringify(events[0]));
+expect(events.length === 1, "events " + JSON.stringify(events));
+expect(JSON.stringify(events[0]) === JSON.stringify({ code: "c+1", port, state: "s t" }), "payload " + JSON.stringify(events[0]));
 
 // Given the sign-in's state, the listener answers and ignores every other callback.
 const awaiting = await host.invoke("tq_account_listen", { state: "s-1" });
 for (const forged of ["?code=x&state=other", "?code=x", "?error=timeout"]) {
-  await fetch(`http://127.0.0.1:${awaiting}/callback${forged}`, { mode: "no-cors" }).catch((e) => check(false, forged + ": " + e));
+  await fetch(`http://127.0.0.1:${awaiting}/callback${forged}`, { mode: "no-cors" }).catch((e) => expect(false, forged + ": " + e));
 }
-await fetch(`http://127.0.0.1:${awaiting}/callback?code=c2&state=s-1`, { mode: "no-cors" }).catch((e) => check(false, "the redirect: " + e));
+await fetch(`http://127.0.0.1:${awaiting}/callback?code=c2&state=s-1`, { mode: "no-cors" }).catch((e) => expect(false, "the redirect: " + e));
 for (let i = 0; i < 50 && events.length < 2; i++) await test.sleep(100);
-check(events.length === 2, "events " + JSON.stringify(events));
-check(JSON.stringify(events[1]) === JSON.stringify({ code: "c2", port: awaiting, state: "s-1" }), "payload " + JSON.stringify(events[1]));
+expect(events.length === 2, "events " + JSON.stringify(events));
+expect(JSON.stringify(events[1]) === JSON.stringify({ code: "c2", port: awaiting, state: "s-1" }), "payload " + JSON.stringify(events[1]));
 
 const name = await host.invoke("tq_account_device_name");
-check(typeof name === "string" && name.length > 0 && name.length <= 80, "device name " + JSON.stringify(name));
+expect(typeof name === "string" && name.length > 0 && name.length <= 80, "device name " + JSON.stringify(name));
 
-check((await host.invoke("tq_account_get_secret", { appId: "tq-orvane" })) === null, "no secret at first");
-check((await host.invoke("tq_account_set_secret", { appId: "tq-orvane", value: "s3cret ✓" })) === null, "set answers null");
-check((await host.invoke("tq_account_get_secret", { appId: "tq-orvane" })) === "s3cret ✓", "secret read back");
-check((await host.invoke("tq_account_delete_secret", { appId: "tq-orvane" })) === null, "delete answers null");
-check((await host.invoke("tq_account_get_secret", { appId: "tq-orvane" })) === null, "secret gone");
+expect((await host.invoke("tq_account_get_secret", { appId: "tq-orvane" })) === null, "no secret at first");
+expect((await host.invoke("tq_account_set_secret", { appId: "tq-orvane", value: "s3cret ✓" })) === null, "set answers null");
+expect((await host.invoke("tq_account_get_secret", { appId: "tq-orvane" })) === "s3cret ✓", "secret read back");
+expect((await host.invoke("tq_account_delete_secret", { appId: "tq-orvane" })) === null, "delete answers null");
+expect((await host.invoke("tq_account_get_secret", { appId: "tq-orvane" })) === null, "secret gone");
 let refused = null;
 try { await host.invoke("tq_account_set_secret", { appId: "tq-orvane", value: "x".repeat(4097) }); } catch (e) { refused = e; }
-check(refused === "too large", "4,097 bytes: " + refused);
+expect(refused === "too large", "4,097 bytes: " + refused);
 
-return fails.length ? fails.join("; ") : "ok";
+return verdict();

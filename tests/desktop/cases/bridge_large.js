@@ -4,24 +4,21 @@
 // reads at once; and the slices asked one by one while the file changes.
 // Constants from drive.py: BIG (32 MiB of random bytes), BIG_SHA256, LINKED
 // (8 MiB, with a second name, so that a save writes it in place), DIR.
-const host = window.__TQ_HOST__;
-const fails = [];
-const check = (cond, what) => { if (!cond) fails.push(what); };
 const hex = async (bytes) =>
   Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)), (b) => b.toString(16).padStart(2, "0")).join("");
 const outcome = (p) => p.then(async (bytes) => ({ hash: await hex(bytes), length: bytes.length }), (e) => ({ error: e }));
 
 // Whole reads and writes.
 const read = await host.invokeBinary("read_file_bytes", { path: BIG });
-check(read instanceof Uint8Array, "a read answers a Uint8Array");
-check((await hex(read)) === BIG_SHA256, "the read's bytes differ from the file's");
-check((await host.invokeBinary("write_file_bytes", { path: DIR + "/copy.bin", contents: read })) === null, "the write answers null");
+expect(read instanceof Uint8Array, "a read answers a Uint8Array");
+expect((await hex(read)) === BIG_SHA256, "the read's bytes differ from the file's");
+expect((await host.invokeBinary("write_file_bytes", { path: DIR + "/copy.bin", contents: read })) === null, "the write answers null");
 const copy = await host.invokeBinary("read_file_bytes", { path: DIR + "/copy.bin" });
-check((await hex(copy)) === BIG_SHA256, "the copy read back differs");
+expect((await hex(copy)) === BIG_SHA256, "the copy read back differs");
 // A view into a larger buffer sends only its own bytes.
 const window1 = new Uint8Array(read.buffer, 1000, 3 << 20);
 await host.invokeBinary("write_file_bytes", { path: DIR + "/slice.bin", contents: window1 });
-check((await hex(await host.invokeBinary("read_file_bytes", { path: DIR + "/slice.bin" }))) === (await hex(window1)), "a view's bytes");
+expect((await hex(await host.invokeBinary("read_file_bytes", { path: DIR + "/slice.bin" }))) === (await hex(window1)), "a view's bytes");
 
 // A save that replaces the file while it is read: the read answers one whole
 // version, never a mix.
@@ -30,16 +27,16 @@ const otherHash = await hex(other);
 const during = outcome(host.invokeBinary("read_file_bytes", { path: DIR + "/copy.bin" }));
 await host.invokeBinary("write_file_bytes", { path: DIR + "/copy.bin", contents: other });
 const seen = await during;
-check(seen.hash === BIG_SHA256 || seen.hash === otherHash, "a read during a save answered " + JSON.stringify(seen));
+expect(seen.hash === BIG_SHA256 || seen.hash === otherHash, "a read during a save answered " + JSON.stringify(seen));
 test.print("read during a save answered the " + (seen.hash === BIG_SHA256 ? "old" : "new") + " version");
-check((await hex(await host.invokeBinary("read_file_bytes", { path: DIR + "/copy.bin" }))) === otherHash, "the save's bytes");
+expect((await hex(await host.invokeBinary("read_file_bytes", { path: DIR + "/copy.bin" }))) === otherHash, "the save's bytes");
 
 // The file removed while it is read: the bytes as opened, or its absence.
 await host.invokeBinary("write_file_bytes", { path: DIR + "/gone.bin", contents: read });
 const removed = outcome(host.invokeBinary("read_file_bytes", { path: DIR + "/gone.bin" }));
 await host.invoke("remove_file_quiet", { path: DIR + "/gone.bin" });
 const gone = await removed;
-check(gone.hash === BIG_SHA256 || (typeof gone.error === "string" && gone.error.startsWith("Could not read " + DIR + "/gone.bin: ")),
+expect(gone.hash === BIG_SHA256 || (typeof gone.error === "string" && gone.error.startsWith("Could not read " + DIR + "/gone.bin: ")),
   "a read during a removal answered " + JSON.stringify(gone));
 
 // The slice protocol itself: a call that answers bytes announces them, and
@@ -52,9 +49,9 @@ const ask = (read, slice) =>
   });
 await host.invokeBinary("write_file_bytes", { path: DIR + "/one.bin", contents: new Uint8Array([0xfb]) });
 const one = await announce(DIR + "/one.bin");
-check(one.size === 1 && one.slice >= 3, "a 1-byte file is announced as " + JSON.stringify(one));
-check((await ask(one.read, 0)) === "+w==", "the slice of a 1-byte file");
-check((await ask(one.read, 1).catch((e) => e)) === "no such read", "a read is over after its last slice");
+expect(one.size === 1 && one.slice >= 3, "a 1-byte file is announced as " + JSON.stringify(one));
+expect((await ask(one.read, 0)) === "+w==", "the slice of a 1-byte file");
+expect((await ask(one.read, 1).catch((e) => e)) === "no such read", "a read is over after its last slice");
 const SLICE = one.slice;
 
 // Sizes around the slices (and base64's groups of three) go both ways byte for
@@ -70,23 +67,23 @@ for (let i = 0; i < awkward.length; i++) {
 }
 const same = (a, b) => a instanceof Uint8Array && a.length === b.length && a.every((x, i) => x === b[i]);
 for (let i = 0; i < awkward.length; i++) {
-  check(same(await host.invokeBinary("read_file_bytes", { path: `${DIR}/size-${awkward[i]}.bin` }), made[i]), `${awkward[i]} bytes read back`);
+  expect(same(await host.invokeBinary("read_file_bytes", { path: `${DIR}/size-${awkward[i]}.bin` }), made[i]), `${awkward[i]} bytes read back`);
 }
 const together = await Promise.all([
   host.invokeBinary("read_file_bytes", { path: BIG }),
   ...awkward.map((size) => host.invokeBinary("read_file_bytes", { path: `${DIR}/size-${size}.bin` })),
 ]);
-check((await hex(together[0])) === BIG_SHA256, "a large read beside others");
-awkward.forEach((size, i) => check(same(together[i + 1], made[i]), `${size} bytes read beside others`));
+expect((await hex(together[0])) === BIG_SHA256, "a large read beside others");
+awkward.forEach((size, i) => expect(same(together[i + 1], made[i]), `${size} bytes read beside others`));
 
 // Asks that are not asks, asks out of order, and asks of a read that is over: refused.
 for (const bad of ["", "{}", '{"read": -1, "slice": 0}', '{"read": 1, "slice": "0"}', "[".repeat(100000), 5, { read: 1, slice: 0 }]) {
   const answer = await window.webkit.messageHandlers.hostkitBytes.postMessage(bad).then((v) => ({ value: v }), (e) => e.message);
-  check(answer === "malformed read request", "the ask " + JSON.stringify(bad).slice(0, 40) + " answered " + JSON.stringify(answer));
+  expect(answer === "malformed read request", "the ask " + JSON.stringify(bad).slice(0, 40) + " answered " + JSON.stringify(answer));
 }
 const big = await announce(BIG);
-check((await ask(big.read, 1).catch((e) => e)) === "slices asked out of order", "a slice asked ahead of its turn");
-check((await ask(big.read, 0).catch((e) => e)) === "no such read", "a read ended by a wrong ask");
+expect((await ask(big.read, 1).catch((e) => e)) === "slices asked out of order", "a slice asked ahead of its turn");
+expect((await ask(big.read, 0).catch((e) => e)) === "no such read", "a read ended by a wrong ask");
 
 // A file that shrinks while it is read (a save writes it in place): the
 // slices read before it shrank are whole, then the read fails with the
@@ -96,18 +93,18 @@ const linked = await announce(LINKED);
 const count = Math.ceil(linked.size / linked.slice);
 const original = await host.invokeBinary("read_file_bytes", { path: LINKED });
 const firstSlice = Uint8Array.fromBase64(await ask(linked.read, 0));
-check(same(firstSlice, original.subarray(0, linked.slice)), "the first slice before the file shrank");
+expect(same(firstSlice, original.subarray(0, linked.slice)), "the first slice before the file shrank");
 await host.invokeBinary("write_file_bytes", { path: LINKED, contents: new Uint8Array(10) });
 let shrunk = null;
 for (let i = 1; i < count && shrunk === null; i++) {
   try {
     const text = await ask(linked.read, i);
-    check(same(Uint8Array.fromBase64(text), original.subarray(i * linked.slice, (i + 1) * linked.slice)), `slice ${i} read ahead`);
+    expect(same(Uint8Array.fromBase64(text), original.subarray(i * linked.slice, (i + 1) * linked.slice)), `slice ${i} read ahead`);
   } catch (e) {
     shrunk = e;
   }
 }
-check(shrunk === "Could not read " + LINKED + ": the file became shorter while it was read", "a shrinking file answered " + shrunk);
+expect(shrunk === "Could not read " + LINKED + ": the file became shorter while it was read", "a shrinking file answered " + shrunk);
 
 // A file removed between its slices: the bytes as opened.
 const vanishing = await announce(DIR + "/size-" + (2 * SLICE + 2) + ".bin");
@@ -116,7 +113,7 @@ await host.invoke("remove_file_quiet", { path: DIR + "/size-" + (2 * SLICE + 2) 
 for (let i = 1; i < 3; i++) kept.push(Uint8Array.fromBase64(await ask(vanishing.read, i)));
 const whole = new Uint8Array(2 * SLICE + 2);
 kept.forEach((bytes, i) => whole.set(bytes, i * SLICE));
-check(same(whole, made[made.length - 1]), "a file removed between its slices reads as opened");
+expect(same(whole, made[made.length - 1]), "a file removed between its slices reads as opened");
 
 // The window kept drawing while a large file went each way.
 let frames = 0, running = true;
@@ -125,7 +122,7 @@ requestAnimationFrame(tick);
 await host.invokeBinary("write_file_bytes", { path: DIR + "/frames.bin", contents: read });
 await host.invokeBinary("read_file_bytes", { path: DIR + "/frames.bin" });
 running = false;
-check(frames > 1, "frames drawn during a large read and write: " + frames);
+expect(frames > 1, "frames drawn during a large read and write: " + frames);
 
-if (fails.length) return fails.join("\n");
+if (fails.length) return verdict("\n");
 return "ok";

@@ -1,5 +1,6 @@
 // Put in front of the cases that share helpers (before any other helpers):
-// the bridge, finding elements, waiting for a condition and failing a check.
+// the bridge, finding elements, waiting for a condition, failing a check, and
+// collecting the failed checks of a case that goes on past them.
 const host = window.__TQ_HOST__;
 const $ = (sel) => document.querySelector(sel);
 /**
@@ -17,4 +18,13 @@ async function until(cond, what, ms = 30000) {
 }
 function check(cond, what) {
   if (!cond) throw new Error(what);
+}
+/** Failed checks that a case goes on past; it ends with `return verdict()`. */
+const fails = [];
+function expect(cond, what) {
+  if (!cond) fails.push(what);
+}
+/** "ok", or the failed checks in one text. */
+function verdict(separator = "; ") {
+  return fails.length ? fails.join(separator) : "ok";
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { MemoryStorage } from "../settings.memoryStorage";
+import { MemoryStorage } from "../../host/settings.memoryStorage";
 import {
   applyAppearance,
   bootAppearance,

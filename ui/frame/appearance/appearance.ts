@@ -1,6 +1,6 @@
 // Light, dark or following the system: the stored choice, its resolution to a
 // theme and its application to the root element.
-import { readTextSetting, writeTextSetting } from "../settings";
+import { readTextSetting, writeTextSetting } from "../../host/settings";
 import { applyPlatform } from "./platform";
 import { DEFAULT_PALETTE } from "./palettes";
 import { rootElement } from "./rootElement";

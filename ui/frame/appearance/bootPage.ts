@@ -2,7 +2,7 @@
 // the application marker, the platform, and the validated stored appearance
 // and palette (the page's inline script has already applied the unchecked
 // appearance, so that the first paint has the right colours).
-import { SETTINGS_KEYS } from "../settings";
+import { SETTINGS_KEYS } from "../../host/settings";
 import { bootAppearance } from "./appearance";
 import { applyPalette, readPalette } from "./palettes";
 import { rootElement } from "./rootElement";

@@ -1,6 +1,6 @@
 // The seven colour palettes: their identifiers, labels and preview swatches,
 // the stored choice and its application to the root element.
-import { readTextSetting, writeTextSetting } from "../settings";
+import { readTextSetting, writeTextSetting } from "../../host/settings";
 import { rootElement } from "./rootElement";
 
 export type PaletteId = "velmora" | "warm" | "windows" | "mac" | "pineapple" | "matrix" | "miami";

@@ -2,7 +2,7 @@ import { useEffect, useId } from "react";
 import { APP_VERSION } from "../../model/document";
 import { DialogShell } from "./DialogShell";
 import { ABOUT_IDENTITY, FAMILY_LINE, MADE_BY_LINE, PRODUCT_NAME } from "./identity";
-import { openWebsite } from "./openWebsite";
+import { openWebsite } from "../../host/opener";
 import { Wordmark } from "./Wordmark";
 
 export interface AboutDialogProps {

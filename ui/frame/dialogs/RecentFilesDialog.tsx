@@ -1,5 +1,5 @@
 import { useId } from "react";
-import type { RecentFile } from "../native";
+import type { RecentFile } from "../../host/files";
 import { DialogShell } from "./DialogShell";
 
 /** One entry of the recent-files list, as the shell keeps it. */

@@ -1,6 +1,6 @@
 import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { MemoryStorage } from "../settings.memoryStorage";
+import { MemoryStorage } from "../../host/settings.memoryStorage";
 import { AboutDialog } from "./AboutDialog";
 import { PromptDialog } from "./PromptDialog";
 import { RecentFilesDialog } from "./RecentFilesDialog";

@@ -6,5 +6,4 @@ export { TipsDialog, type TipsDialogProps } from "./TipsDialog";
 export { TIPS, TIPS_SEEN_KEY, markTipsSeen, tipsNotSeen, type Tip } from "./tips";
 export { Wordmark, splitWordmark, type WordmarkProps } from "./Wordmark";
 export { ABOUT_IDENTITY, FAMILY_LINE, MADE_BY_LINE, PRODUCT_NAME } from "./identity";
-export { openWebsite } from "./openWebsite";
 export { DialogShell, type DialogShellProps } from "./DialogShell";

@@ -1,6 +1,6 @@
 // The first-run tips and the flag that records that they were seen.
 
-import { SETTINGS_KEYS, writeTextSetting } from "../settings";
+import { SETTINGS_KEYS, writeTextSetting } from "../../host/settings";
 
 export interface Tip {
   title: string;

@@ -4,7 +4,7 @@
 // (the unsaved-changes question) before restarting into it.
 
 import { useEffect, useState } from "react";
-import { isNativeHost } from "../native";
+import { isNativeHost } from "../../host/bridge";
 import { describeError } from "./describeError";
 import { UpdateDialog } from "./UpdateDialog";
 import { checkForUpdate, installAndRestart, type InstallStep, type PendingUpdate } from "./updater";

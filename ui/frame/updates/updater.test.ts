@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { HostEvent } from "../native";
+import type { HostEvent } from "../../host/bridge";
 import { checkForUpdate, installAndRestart, type InstallStep } from "./updater";
 
 // The host's bridge object as the page sees it, answering the updater's

@@ -1,6 +1,8 @@
 // The page's side of the host's updater: the check, the download and
 // install with its progress, and the install sequence of the update prompt.
-import { invoke, loadEventClient, restartApp } from "../native";
+import { invoke } from "../../host/bridge";
+import { loadEventClient } from "../../host/events";
+import { restartApp } from "../../host/process";
 
 /** A newer version found by the check, kept until it is installed or dismissed. */
 export interface PendingUpdate {

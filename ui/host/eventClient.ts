@@ -1,6 +1,6 @@
 // The host's event client: listen to a named event, emit one. Loaded on
-// first use through loadEventClient() in ./native.
-import { requireHost, type HostEvent, type UnlistenFn } from "./native";
+// first use through loadEventClient() in ./events.
+import { requireHost, type HostEvent, type UnlistenFn } from "./bridge";
 
 /** Registers a handler for an event; resolves with the function that releases it. */
 export function listen<T>(event: string, handler: (event: HostEvent<T>) => void): Promise<UnlistenFn> {

@@ -1,7 +1,7 @@
 // The host's window client for the current window: sizes, positions, scale,
 // its resize, move and close-request events, and the window operations the
-// application may use. Loaded on first use through loadWindowClient() in ./native.
-import { invoke, requireHost, type HostEvent, type UnlistenFn } from "./native";
+// application may use. Loaded on first use through loadWindowClient() in ./window.
+import { invoke, requireHost, type HostEvent, type UnlistenFn } from "./bridge";
 
 export interface PhysicalSize {
   width: number;

@@ -1,21 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import {
-  addRecentFile,
-  allowAppExit,
-  baseName,
-  getRecentFiles,
-  isNativeHost,
-  permitExit,
-  pickDiagramToOpen,
-  pickSavePath,
-  readFileBytes,
-  readFileIfExists,
-  saveFilters,
-  setDocumentDirty,
-  subscribe,
-  writeFileBytes,
-  type HostEvent,
-} from "./native";
+import { addRecentFile, getRecentFiles, readFileBytes, readFileIfExists, writeFileBytes } from "./files";
+import { allowAppExit, permitExit, setDocumentDirty } from "./process";
+import { baseName } from "./paths";
+import { isNativeHost, type HostEvent } from "./bridge";
+import { pickDiagramToOpen, pickSavePath, saveFilters } from "./dialogs";
+import { subscribe } from "./events";
 
 interface FakeHost {
   calls: Array<{ name: string; args: unknown }>;
