@@ -24,6 +24,7 @@ import {
   saveDocumentBytes,
   stampDocument,
 } from "./format";
+import { TOO_MANY_LAYERS, TOO_MANY_PAGES, TOO_MANY_RECORDS } from "./documentLimits";
 
 const enc = new TextEncoder();
 const bytesOf = (text: string) => enc.encode(text);
@@ -326,6 +327,43 @@ describe("reader", () => {
   ])("loads an archive with %s", async (_name, entries) => {
     const doc = await loadDocumentBytes(archive(entries));
     expect(doc.pages[0].name).toBe("Page 1");
+  });
+
+  describe("size bounds", () => {
+    const times = (n: number, item: string) => Array.from({ length: n }, () => item).join(",");
+    const pagesOf = (...pages: string[]) => `{"pages":[${pages.join(",")}]}`;
+    const layersOf = (...layers: string[]) => `{"layers":[${layers.join(",")}]}`;
+    const objectsOf = (n: number, item = '{"id":"s"}') => `{"objects":[${times(n, item)}]}`;
+
+    it.each([
+      ["1,000 pages", pagesOf(times(1000, "{}")), [1000, 1000, 0]],
+      ["a page of 1,000 layers", pagesOf(layersOf(times(1000, "{}"))), [1, 1000, 0]],
+      ["99,999 objects on one layer", pagesOf(layersOf(objectsOf(99_999))), [1, 1, 99_999]],
+      ["100,000 shapes, connectors and layers over two pages", pagesOf(layersOf(objectsOf(49_999)), layersOf(objectsOf(49_999))), [2, 2, 99_998]],
+      ["1,000 pages without layer lists and 99,000 objects", pagesOf(times(999, "{}"), layersOf(objectsOf(99_000))), [1000, 1000, 99_000]],
+    ])("opens a document at the bounds: %s", (_name, text, [pages, layers, objects]) => {
+      const doc = parseDocumentText(text);
+      expect(doc.pages).toHaveLength(pages);
+      expect(doc.pages.reduce((n, p) => n + p.layers.length, 0)).toBe(layers);
+      expect(doc.pages.reduce((n, p) => n + p.layers.reduce((m, l) => m + l.objects.length, 0), 0)).toBe(objects);
+    });
+
+    it.each([
+      ["1,001 pages", pagesOf(times(1001, "{}")), TOO_MANY_PAGES],
+      ["1,001 pages that are not objects", pagesOf(times(1001, "null")), TOO_MANY_PAGES],
+      ["a page of 1,001 layers", pagesOf("{}", layersOf(times(1001, "{}"))), TOO_MANY_LAYERS],
+      ["100,000 objects on one layer", pagesOf(layersOf(objectsOf(100_000))), TOO_MANY_RECORDS],
+      ["100,001 shapes, connectors and layers over two pages", pagesOf(layersOf(objectsOf(50_000)), layersOf(objectsOf(49_999))), TOO_MANY_RECORDS],
+      ["100,000 objects the reader would drop", pagesOf(layersOf(objectsOf(100_000, '{"type":"other"}'))), TOO_MANY_RECORDS],
+      ["1,000 pages of 101 layers each", pagesOf(times(1000, layersOf(times(101, "{}")))), TOO_MANY_RECORDS],
+    ])("refuses a document beyond the bounds: %s", async (_name, text, message) => {
+      expect(() => parseDocumentText(text)).toThrow(new Error(message));
+      await expect(loadDocumentBytes(archive({ "document.json": text }))).rejects.toThrow(new Error(message));
+    });
+
+    it("refuses another format as not a diagram, however large", () => {
+      expect(() => parseDocumentText(`{"format":"other","pages":[${times(2000, "{}")}]}`)).toThrow(new Error(NOT_A_DIAGRAM));
+    });
   });
 
   it("lets the ZIP reader's own error through for a damaged archive", async () => {

@@ -4,8 +4,8 @@
 // The writer stamps the document and builds the archive. The reader accepts the
 // archive or the same JSON as plain text and rebuilds the document field by field:
 // missing or mistyped fields take their defaults, unusable objects are dropped, and
-// only a text that is not JSON, a value that is not an object, another `format` or
-// an archive without "document.json" is refused.
+// only a text that is not JSON, a value that is not an object, another `format`, an
+// archive without "document.json" or a document beyond the size bounds is refused.
 
 import type { Unzipped } from "fflate";
 import {
@@ -31,6 +31,7 @@ import {
   type ShapeKind,
   type ShapeStyle,
 } from "../model/document";
+import { documentSizeRefusal } from "./documentLimits";
 
 export { DOCUMENT_FORMAT };
 
@@ -225,6 +226,8 @@ function isAbsent(value: unknown): boolean {
 export function normalizeDocument(value: unknown): DiagramDocument {
   if (!isObject(value)) throw new Error(NOT_A_DIAGRAM);
   if (!isAbsent(value.format) && value.format !== DOCUMENT_FORMAT) throw new Error(NOT_A_DIAGRAM);
+  const refusal = documentSizeRefusal(value);
+  if (refusal !== null) throw new Error(refusal);
 
   let pages: Page[];
   const source = value.pages;

@@ -1,0 +1,52 @@
+// How much a document may hold to be opened. The page bar shows a tab for
+// every page, the layers panel a row for every layer of the current page, and
+// the reader builds a record for every page, layer and object; a small file
+// can claim millions of them (a compressed "document.json" of empty records).
+// The bounds lie far above any real diagram (a large one has tens of pages,
+// tens of layers and a few thousand objects) and keep a document at the
+// bounds opening within seconds. They are checked on the parsed JSON value,
+// counting what the reader would make of it, before any record is built.
+
+export const MAX_PAGES = 1000;
+export const MAX_LAYERS_PER_PAGE = 1000;
+/** Shapes, connectors and layers of all pages together. */
+export const MAX_RECORDS = 100_000;
+
+export const TOO_MANY_PAGES = "This diagram is too large to open: it has more than 1,000 pages.";
+export const TOO_MANY_LAYERS = "This diagram is too large to open: one of its pages has more than 1,000 layers.";
+export const TOO_MANY_RECORDS = "This diagram is too large to open: it has more than 100,000 shapes, connectors and layers.";
+
+type Fields = Record<string, unknown>;
+
+function fieldsOf(value: unknown): Fields | null {
+  return typeof value === "object" && value !== null ? (value as Fields) : null;
+}
+
+/**
+ * The message refusing a parsed document that holds more than the bounds
+ * allow, or null. Counts as the reader builds: every element of `pages` is a
+ * page, every element of a page's `layers` a layer (a page without a list has
+ * one), every element of a layer's `objects` an object, whether it is kept or
+ * dropped later.
+ */
+export function documentSizeRefusal(value: Fields): string | null {
+  const pages = value.pages;
+  if (!Array.isArray(pages)) return null;
+  if (pages.length > MAX_PAGES) return TOO_MANY_PAGES;
+  let records = 0;
+  for (const page of pages) {
+    const layers = fieldsOf(page)?.layers;
+    if (!Array.isArray(layers)) {
+      records += 1;
+      continue;
+    }
+    if (layers.length > MAX_LAYERS_PER_PAGE) return TOO_MANY_LAYERS;
+    records += Math.max(1, layers.length);
+    for (const layer of layers) {
+      const objects = fieldsOf(layer)?.objects;
+      if (Array.isArray(objects)) records += objects.length;
+    }
+    if (records > MAX_RECORDS) return TOO_MANY_RECORDS;
+  }
+  return null;
+}
