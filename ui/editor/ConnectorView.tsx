@@ -4,8 +4,10 @@
 // for the same connector and shapes routes nothing.
 import { memo } from "react";
 import type { Connector, Shape } from "../model/document";
+import type { Box } from "../model/geometry";
 import { connectorPaths } from "./pathMemo";
 import { SELECTION_COLOR } from "./surface";
+import { pageSpan, TextLine } from "./TextLine";
 
 export interface ConnectorViewProps {
   connector: Connector;
@@ -13,9 +15,11 @@ export interface ConnectorViewProps {
   to: Shape;
   /** Drawn in the selection colour; only connectors redrawn at every move of a gesture use it, the selection layer marks the others. */
   selected: boolean;
+  /** The part of the page near the view, of which a long label draws only what meets it; absent to draw all. */
+  near?: Box;
 }
 
-export const ConnectorView = memo(function ConnectorView({ connector: c, from, to, selected }: ConnectorViewProps) {
+export const ConnectorView = memo(function ConnectorView({ connector: c, from, to, selected, near }: ConnectorViewProps) {
   const { route, line, arrows } = connectorPaths(c, from, to);
   const color = selected ? SELECTION_COLOR : c.style.stroke;
   return (
@@ -25,17 +29,15 @@ export const ConnectorView = memo(function ConnectorView({ connector: c, from, t
       <path d={line} fill="none" stroke={color} strokeWidth={c.style.strokeWidth} strokeLinecap="round" strokeLinejoin="round" />
       {arrows !== "" && <path d={arrows} fill={color} />}
       {c.label !== "" && (
-        <text
+        <TextLine
+          text={c.label}
           x={route.labelAt.x}
           y={route.labelAt.y}
-          textAnchor="middle"
-          dominantBaseline="central"
-          fontFamily={c.style.fontFamily}
-          fontSize={c.style.fontSize}
+          anchor="middle"
+          font={{ family: c.style.fontFamily, size: c.style.fontSize }}
           fill={c.style.color}
-        >
-          {c.label}
-        </text>
+          span={pageSpan(near)}
+        />
       )}
     </g>
   );
