@@ -33,9 +33,11 @@ export const ShapeView = memo(function ShapeView({ shape, hiddenText, near }: Sh
       <path d={outline} fill={fill} stroke={stroke} strokeWidth={style.strokeWidth} />
       {fold !== "" && <path d={fold} fill={NOTE_FOLD_FILL} stroke={stroke} strokeWidth={style.strokeWidth} />}
       {placed &&
-        placed.lines.map((line, i) => (
-          <TextLine key={i} text={line.text} x={ox + line.x} y={oy + line.y} anchor={placed.anchor} font={font} fill={style.color} pre span={span} />
-        ))}
+        placed.lines.map((line, i) =>
+          line.text === "" ? null : (
+            <TextLine key={i} text={line.text} x={ox + line.x} y={oy + line.y} anchor={placed.anchor} font={font} fill={style.color} pre span={span} />
+          ),
+        )}
     </g>
   );
 });

@@ -1,19 +1,24 @@
 // How much a document may hold to be opened. The page bar shows a tab for
-// every page, the layers panel a row for every layer of the current page, and
-// the reader builds a record for every page, layer and object; a small file
-// can claim millions of them (a compressed "document.json" of empty records).
-// The bounds lie far above any real diagram (a large one has tens of pages,
-// tens of layers and a few thousand objects) and keep a document at the
-// bounds opening within seconds. They are checked on the parsed JSON value,
-// counting what the reader would make of it, before any record is built.
+// every page, the layers panel a row for every layer of the current page, the
+// canvas draws every object of the page that lies in view (all of them, when
+// they lie in one place), and the reader builds a record for every page, layer
+// and object; a small file can claim millions of them (a compressed
+// "document.json" of empty records). The bounds lie far above any real
+// diagram (a large one has tens of pages, tens of layers and a few thousand
+// objects) and keep a document at the bounds opening within seconds. They are
+// checked on the parsed JSON value, counting what the reader would make of
+// it, before any record is built.
 
 export const MAX_PAGES = 1000;
 export const MAX_LAYERS_PER_PAGE = 1000;
+/** Shapes and connectors of one page. */
+export const MAX_OBJECTS_PER_PAGE = 25_000;
 /** Shapes, connectors and layers of all pages together. */
 export const MAX_RECORDS = 100_000;
 
 export const TOO_MANY_PAGES = "This diagram is too large to open: it has more than 1,000 pages.";
 export const TOO_MANY_LAYERS = "This diagram is too large to open: one of its pages has more than 1,000 layers.";
+export const TOO_MANY_OBJECTS = "This diagram is too large to open: one of its pages has more than 25,000 shapes and connectors.";
 export const TOO_MANY_RECORDS = "This diagram is too large to open: it has more than 100,000 shapes, connectors and layers.";
 
 type Fields = Record<string, unknown>;
@@ -41,11 +46,13 @@ export function documentSizeRefusal(value: Fields): string | null {
       continue;
     }
     if (layers.length > MAX_LAYERS_PER_PAGE) return TOO_MANY_LAYERS;
-    records += Math.max(1, layers.length);
+    let objects = 0;
     for (const layer of layers) {
-      const objects = fieldsOf(layer)?.objects;
-      if (Array.isArray(objects)) records += objects.length;
+      const list = fieldsOf(layer)?.objects;
+      if (Array.isArray(list)) objects += list.length;
     }
+    if (objects > MAX_OBJECTS_PER_PAGE) return TOO_MANY_OBJECTS;
+    records += Math.max(1, layers.length) + objects;
     if (records > MAX_RECORDS) return TOO_MANY_RECORDS;
   }
   return null;

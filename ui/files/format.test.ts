@@ -24,7 +24,7 @@ import {
   saveDocumentBytes,
   stampDocument,
 } from "./format";
-import { TOO_MANY_LAYERS, TOO_MANY_PAGES, TOO_MANY_RECORDS } from "./documentLimits";
+import { TOO_MANY_LAYERS, TOO_MANY_OBJECTS, TOO_MANY_PAGES, TOO_MANY_RECORDS } from "./documentLimits";
 
 const enc = new TextEncoder();
 const bytesOf = (text: string) => enc.encode(text);
@@ -338,9 +338,9 @@ describe("reader", () => {
     it.each([
       ["1,000 pages", pagesOf(times(1000, "{}")), [1000, 1000, 0]],
       ["a page of 1,000 layers", pagesOf(layersOf(times(1000, "{}"))), [1, 1000, 0]],
-      ["99,999 objects on one layer", pagesOf(layersOf(objectsOf(99_999))), [1, 1, 99_999]],
-      ["100,000 shapes, connectors and layers over two pages", pagesOf(layersOf(objectsOf(49_999)), layersOf(objectsOf(49_999))), [2, 2, 99_998]],
-      ["1,000 pages without layer lists and 99,000 objects", pagesOf(times(999, "{}"), layersOf(objectsOf(99_000))), [1000, 1000, 99_000]],
+      ["25,000 objects on one page", pagesOf(layersOf(objectsOf(20_000), objectsOf(5_000))), [1, 2, 25_000]],
+      ["100,000 shapes, connectors and layers over four pages", pagesOf(...Array.from({ length: 4 }, () => layersOf(objectsOf(24_999)))), [4, 4, 99_996]],
+      ["1,000 pages without layer lists and 24,000 objects", pagesOf(times(999, "{}"), layersOf(objectsOf(24_000))), [1000, 1000, 24_000]],
     ])("opens a document at the bounds: %s", (_name, text, [pages, layers, objects]) => {
       const doc = parseDocumentText(text);
       expect(doc.pages).toHaveLength(pages);
@@ -352,9 +352,10 @@ describe("reader", () => {
       ["1,001 pages", pagesOf(times(1001, "{}")), TOO_MANY_PAGES],
       ["1,001 pages that are not objects", pagesOf(times(1001, "null")), TOO_MANY_PAGES],
       ["a page of 1,001 layers", pagesOf("{}", layersOf(times(1001, "{}"))), TOO_MANY_LAYERS],
-      ["100,000 objects on one layer", pagesOf(layersOf(objectsOf(100_000))), TOO_MANY_RECORDS],
-      ["100,001 shapes, connectors and layers over two pages", pagesOf(layersOf(objectsOf(50_000)), layersOf(objectsOf(49_999))), TOO_MANY_RECORDS],
-      ["100,000 objects the reader would drop", pagesOf(layersOf(objectsOf(100_000, '{"type":"other"}'))), TOO_MANY_RECORDS],
+      ["25,001 objects on one layer", pagesOf(layersOf(objectsOf(25_001))), TOO_MANY_OBJECTS],
+      ["25,001 objects over the layers of one page", pagesOf("{}", layersOf(objectsOf(20_000), "{}", objectsOf(5_001))), TOO_MANY_OBJECTS],
+      ["25,001 objects the reader would drop", pagesOf(layersOf(objectsOf(25_001, '{"type":"other"}'))), TOO_MANY_OBJECTS],
+      ["100,001 shapes, connectors and layers over five pages", pagesOf(...Array.from({ length: 4 }, () => layersOf(objectsOf(25_000))), layersOf(objectsOf(0))), TOO_MANY_RECORDS],
       ["1,000 pages of 101 layers each", pagesOf(times(1000, layersOf(times(101, "{}")))), TOO_MANY_RECORDS],
     ])("refuses a document beyond the bounds: %s", async (_name, text, message) => {
       expect(() => parseDocumentText(text)).toThrow(new Error(message));
