@@ -24,7 +24,7 @@ import {
   saveDocumentBytes,
   stampDocument,
 } from "./format";
-import { TOO_MANY_LAYERS, TOO_MANY_OBJECTS, TOO_MANY_PAGES, TOO_MANY_RECORDS } from "./documentLimits";
+import { TEXT_TOO_LONG, TOO_MANY_LAYERS, TOO_MANY_OBJECTS, TOO_MANY_PAGES, TOO_MANY_RECORDS } from "./documentLimits";
 
 const enc = new TextEncoder();
 const bytesOf = (text: string) => enc.encode(text);
@@ -360,6 +360,31 @@ describe("reader", () => {
     ])("refuses a document beyond the bounds: %s", async (_name, text, message) => {
       expect(() => parseDocumentText(text)).toThrow(new Error(message));
       await expect(loadDocumentBytes(archive({ "document.json": text }))).rejects.toThrow(new Error(message));
+    });
+
+    const long = (n: number) => JSON.stringify("x".repeat(n));
+    const withShape = (fields: string) => pagesOf(layersOf(`{"objects":[${fields}]}`));
+    const connectorTo = (end: string) => `{"id":"a"},{"type":"connector","id":"c","from":{"shapeId":"a"},"to":{"shapeId":${end}}}`;
+    it.each([
+      ["a shape's text", (n: number) => withShape(`{"id":"s","text":${long(n)}}`)],
+      ["a connector's label", (n: number) => withShape(`{"id":"a"},{"type":"connector","id":"c","from":{"shapeId":"a"},"to":{"shapeId":"a"},"label":${long(n)}}`)],
+      ["a page's name", (n: number) => pagesOf(`{"name":${long(n)}}`)],
+      ["a layer's name", (n: number) => pagesOf(layersOf(`{"name":${long(n)}}`))],
+      ["a shape's identifier", (n: number) => withShape(`{"id":${long(n)}}`)],
+      ["a shape's group", (n: number) => withShape(`{"id":"s","groupId":${long(n)}}`)],
+      ["a shape's font family", (n: number) => withShape(`{"id":"s","style":{"fontFamily":${long(n)}}}`)],
+      ["a connector's end", (n: number) => withShape(connectorTo(long(n)))],
+    ])("opens a document with %s of 1,000,000 characters and refuses one of 1,000,001", (_name, make) => {
+      expect(() => parseDocumentText(make(1_000_000))).not.toThrow();
+      expect(() => parseDocumentText(make(1_000_001))).toThrow(new Error(TEXT_TOO_LONG));
+    });
+
+    it.each([
+      ["a field the reader does not know", `{"notes":${long(2_000_000)}}`],
+      ["an object the reader drops", withShape(`{"type":"other","id":"o","text":${long(2_000_000)}}`)],
+      ["a text where a number belongs", withShape(`{"id":"s","x":${long(2_000_000)}}`)],
+    ])("does not count a long text in %s", (_name, text) => {
+      expect(() => parseDocumentText(text)).not.toThrow();
     });
 
     it("refuses another format as not a diagram, however large", () => {
