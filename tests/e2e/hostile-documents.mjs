@@ -2,7 +2,8 @@
 // many letters, a long label, a long text of short words, many objects in one
 // place, many pages, many layers. Shared by the browser tests and the opening
 // benchmark. Each is compact JSON in a ".tqorvane" archive, as the reader's
-// defaults fill in everything a record leaves out.
+// defaults fill in everything a record leaves out. `tag` keeps the
+// identifiers of documents opened one after another apart.
 import { strToU8, zipSync } from "fflate";
 
 const LETTERS = "abcdefghijklmnopqrstuvwxyz";
@@ -14,28 +15,28 @@ function filled(pattern, n) {
 
 const onePage = (objects) => ({ format: "tqorvane", pages: [{ id: "p", layers: [{ id: "l", objects }] }] });
 
-/** One shape whose text is one word of `n` letters. */
-export function longWordDocument(n) {
-  return onePage([{ id: "s", x: 300, y: 200, text: filled(LETTERS, n) }]);
+/** One shape, "s" and the tag, whose text is one word of `n` letters. */
+export function longWordDocument(n, tag = "") {
+  return onePage([{ id: "s" + tag, x: 300, y: 200, text: filled(LETTERS, n) }]);
 }
 
-/** One shape whose text is `n` characters of short words. */
-export function longTextDocument(n) {
-  return onePage([{ id: "s", x: 300, y: 200, text: filled("lorem ipsum dolor sit amet ", n) }]);
+/** One shape, "s" and the tag, whose text is `n` characters of short words. */
+export function longTextDocument(n, tag = "") {
+  return onePage([{ id: "s" + tag, x: 300, y: 200, text: filled("lorem ipsum dolor sit amet ", n) }]);
 }
 
-/** Two shapes joined by a connector whose label is one word of `n` letters. */
-export function longLabelDocument(n) {
+/** Two shapes joined by a connector, "c" and the tag, whose label is one word of `n` letters. */
+export function longLabelDocument(n, tag = "") {
   return onePage([
-    { id: "a", x: 100, y: 200 },
-    { id: "b", x: 700, y: 200 },
-    { type: "connector", id: "c", from: { shapeId: "a" }, to: { shapeId: "b" }, label: filled(LETTERS, n) },
+    { id: "a" + tag, x: 100, y: 200 },
+    { id: "b" + tag, x: 700, y: 200 },
+    { type: "connector", id: "c" + tag, from: { shapeId: "a" + tag }, to: { shapeId: "b" + tag }, label: filled(LETTERS, n) },
   ]);
 }
 
-/** `n` shapes of nothing but an identifier, so all in the same place. */
-export function stackedShapesDocument(n) {
-  return onePage(Array.from({ length: n }, (_, i) => ({ id: "s" + i })));
+/** `n` shapes of nothing but an identifier ("s", the tag, "_" and a number), so all in the same place. */
+export function stackedShapesDocument(n, tag = "") {
+  return onePage(Array.from({ length: n }, (_, i) => ({ id: `s${tag}_${i}` })));
 }
 
 /** `n` pages of nothing. */
@@ -48,12 +49,12 @@ export function layersDocument(n) {
   return { format: "tqorvane", pages: [{ id: "p", layers: Array.from({ length: n }, () => ({})) }] };
 }
 
-/** `n` shapes with short texts on a grid, each joined to the one before. */
-function gridObjects(n) {
+/** `n` shapes ("s", the tag, "_" and a number) with short texts on a grid, each joined to the one before. */
+function gridObjects(n, tag) {
   const objects = [];
   for (let i = 0; i < n; i++) {
-    objects.push({ id: "s" + i, x: (i % 50) * 200, y: Math.floor(i / 50) * 120, text: "Step " + i });
-    if (i > 0) objects.push({ type: "connector", id: "c" + i, from: { shapeId: "s" + (i - 1) }, to: { shapeId: "s" + i } });
+    objects.push({ id: `s${tag}_${i}`, x: (i % 50) * 200, y: Math.floor(i / 50) * 120, text: "Step " + i });
+    if (i > 0) objects.push({ type: "connector", id: `c${tag}_${i}`, from: { shapeId: `s${tag}_${i - 1}` }, to: { shapeId: `s${tag}_${i}` } });
   }
   return objects;
 }
@@ -63,10 +64,10 @@ function gridObjects(n) {
  * on a grid, each joined to the one before. The reference for the opening
  * benchmark, as large as the file it stands beside.
  */
-export function ordinaryDocumentOfSize(bytes) {
+export function ordinaryDocumentOfSize(bytes, tag = "") {
   const sample = 1000;
-  const perShape = documentFile(onePage(gridObjects(sample))).length / sample;
-  return onePage(gridObjects(Math.max(1, Math.round(bytes / perShape))));
+  const perShape = documentFile(onePage(gridObjects(sample, tag))).length / sample;
+  return onePage(gridObjects(Math.max(1, Math.round(bytes / perShape)), tag));
 }
 
 /** The bytes of a ".tqorvane" file holding the document (compact JSON, then the media type). */
