@@ -132,14 +132,22 @@ def case_files_hostile(c):
         ("layers", {"format": "tqorvane", "pages": [{"layers": [{} for _ in range(10_000)]}]},
          too_large("one of its pages has more than 1,000 layers"), 0),
     ]
+    exported = {"long-word", "long-label"}
     consts = {"GUARD_MS": 90_000, "CASES": []}
+    answers = []
     for name, doc, refusal, objects in cases:
         path = os.path.join(d, name + ".tqorvane")
         hostile_file(path, doc)
-        consts["CASES"].append({"name": name, "status": refusal or f"Opened {name}.tqorvane", "objects": objects})
-    answers = [f"open {d}/{name}.tqorvane" for name, *_ in cases]
+        consts["CASES"].append({"name": name, "status": refusal or f"Opened {name}.tqorvane",
+                                "exportPng": name in exported, "objects": objects})
+        answers.append(f"open {path}")
+        if name in exported:
+            answers.append(f"save {d}/{name}.png")
     status, lines = follow(start_files(c, "files_hostile.js", consts, answers=answers), timeout=TIMEOUT * 5)
     expect_ok(status, lines)
+    for name in sorted(exported):
+        with open(os.path.join(d, name + ".png"), "rb") as f:
+            expect(f.read(8) == b"\x89PNG\r\n\x1a\n", f"{name}.png is no PNG file")
 
 
 def case_files_open_arg(c):

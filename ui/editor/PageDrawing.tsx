@@ -15,7 +15,7 @@ import type { Segment } from "./pageSegments";
 import { GridLines } from "./GridLines";
 import { extentAnchor, PageLayer } from "./PageLayer";
 import { ShapeView } from "./ShapeView";
-import { LONG_LINE } from "./textRuns";
+import { LONG_LINE } from "../model/lineRuns";
 
 /** The paper and the grid, beneath everything. */
 const ORIGIN = { x: 0, y: 0 };

@@ -1,12 +1,13 @@
 // One line of text of the drawing: a shape's line or a connector's label. A
-// line of ordinary length is one text node; a long one is drawn in runs, of
-// which only those that meet the part of the page near the view (the span,
-// in the line's own x units) are drawn (textRuns, measureText).
+// line of ordinary length is one text node; a long one is drawn in runs
+// (lineRuns), of which only those that meet the part of the page near the
+// view (the span, in the line's own x units) are drawn (textRuns, measureText).
 import type { CSSProperties, JSX } from "react";
 import type { Box } from "../model/geometry";
 import { measuredRuns } from "./measureText";
 import type { TextFont } from "./measureText";
-import { drawnFontSize, drawnRuns, LONG_LINE, runBounds } from "./textRuns";
+import { LONG_LINE, lineRuns } from "../model/lineRuns";
+import { drawnFontSize, drawnRuns } from "./textRuns";
 import type { TextAnchor } from "./textRuns";
 
 /** The x range of the page near the view, in the units of a line's x. */
@@ -45,8 +46,7 @@ export function TextLine({ text, x, y, anchor, font, fill, pre = false, span }: 
       at = d.x;
       drawnAnchor = d.anchor;
     } else {
-      const bounds = runBounds(text);
-      content = bounds.slice(1).map((end, k) => text.slice(bounds[k], end));
+      content = lineRuns(text);
     }
   }
   return (

@@ -2,7 +2,8 @@
 // with the font the drawing uses, so that the canvas can tell which runs lie
 // near the view (textRuns). Each run is measured once per text and font; the
 // answers are remembered for the long lines drawn lately.
-import { drawnFontSize, runBounds } from "./textRuns";
+import { runBounds } from "../model/lineRuns";
+import { drawnFontSize } from "./textRuns";
 
 export interface TextFont {
   family: string;

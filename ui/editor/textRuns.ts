@@ -1,16 +1,8 @@
-// A long line of text drawn in runs. A browser lays out an SVG text in time
-// that grows with the square of the length of each of its text nodes (WebKit
-// takes seconds for a few thousand characters), and a single word of a shape
-// or a connector's label may hold a million. So a long line is cut into runs
-// of a few dozen characters, each its own text node in the same text element,
-// and only the runs that lie in the part of the page near the view are drawn.
-// Where each run lies comes from its measured width (measureText). Pure: no
-// DOM, no React.
+// Which runs of a long line of text the canvas draws (a long line is cut into
+// runs of a few dozen characters, each its own text node: lineRuns): only
+// those that lie in the part of the page near the view, placed by their
+// measured widths (measureText). Pure: no DOM, no React.
 
-/** A line longer than this, in UTF-16 code units, is drawn in runs. */
-export const LONG_LINE = 128;
-/** Code units per run, about; a run never ends inside a character. */
-export const RUN_LENGTH = 32;
 /**
  * Runs of one line drawn at most: more than this many runs within the part
  * of the page near the view means glyphs far narrower than a pixel (or of no
@@ -28,41 +20,6 @@ const DEFAULT_FONT_SIZE = 16;
 export function drawnFontSize(size: number): number {
   if (size === 0) return 0;
   return size > 0 && Number.isFinite(size) ? size : DEFAULT_FONT_SIZE;
-}
-
-/**
- * True for a code unit that continues the character before it: a low
- * surrogate, a combining mark, a joiner or a variation selector, or anything
- * right after a zero-width joiner.
- */
-function continuesCharacter(text: string, i: number): boolean {
-  const c = text.charCodeAt(i);
-  if ((c >= 0xdc00 && c <= 0xdfff) || text.charCodeAt(i - 1) === 0x200d) return true;
-  if (c < 0x300) return false;
-  return CONTINUING.test(String.fromCodePoint(text.codePointAt(i)!));
-}
-
-const CONTINUING = /^[\p{M}\u200c\u200d\ufe00-\ufe0f\u{e0100}-\u{e01ef}]$/u;
-
-/** At most this far past a run's length, a run ends even inside a character (a run of marks without end). */
-const MAX_STRETCH = 32;
-
-/**
- * Where the runs of `text` begin, and its length last: 0, b1, b2, …, text.length.
- * Each run holds `length` code units, stretched to the end of the character it
- * would otherwise cut (by at most 32 more).
- */
-export function runBounds(text: string, length = RUN_LENGTH): number[] {
-  const out = [0];
-  let at = 0;
-  while (at < text.length) {
-    let end = Math.min(text.length, at + length);
-    const limit = Math.min(text.length, end + MAX_STRETCH);
-    while (end < limit && continuesCharacter(text, end)) end++;
-    out.push(end);
-    at = end;
-  }
-  return out;
 }
 
 /**
