@@ -7,7 +7,8 @@ import type { Connector, Shape } from "../model/document";
 import type { Box } from "../model/geometry";
 import { connectorPaths } from "./pathMemo";
 import { SELECTION_COLOR } from "./surface";
-import { pageSpan, TextLine } from "./TextLine";
+import { TextLine } from "./TextLine";
+import { pageSpan } from "./textRuns";
 
 export interface ConnectorViewProps {
   connector: Connector;

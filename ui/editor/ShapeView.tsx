@@ -6,7 +6,8 @@ import type { Shape } from "../model/document";
 import { NOTE_FOLD_FILL, placeShapeText } from "../model/geometry";
 import type { Box } from "../model/geometry";
 import { shapePaths } from "./pathMemo";
-import { pageSpan, rotatedSpan, TextLine } from "./TextLine";
+import { TextLine } from "./TextLine";
+import { pageSpan, rotatedSpan } from "./textRuns";
 
 export interface ShapeViewProps {
   shape: Shape;

@@ -3,18 +3,11 @@
 // (lineRuns), of which only those that meet the part of the page near the
 // view (the span, in the line's own x units) are drawn (textRuns, measureText).
 import type { CSSProperties, JSX } from "react";
-import type { Box } from "../model/geometry";
+import { LONG_LINE, lineRuns } from "../model/lineRuns";
 import { measuredRuns } from "./measureText";
 import type { TextFont } from "./measureText";
-import { LONG_LINE, lineRuns } from "../model/lineRuns";
 import { drawnFontSize, drawnRuns } from "./textRuns";
-import type { TextAnchor } from "./textRuns";
-
-/** The x range of the page near the view, in the units of a line's x. */
-export interface Span {
-  from: number;
-  to: number;
-}
+import type { Span, TextAnchor } from "./textRuns";
 
 const PRE: CSSProperties = { whiteSpace: "pre" };
 
@@ -65,35 +58,4 @@ export function TextLine({ text, x, y, anchor, font, fill, pre = false, span }: 
       {content}
     </text>
   );
-}
-
-/** The x range of `near` (a page box), or none when it is unbounded (the whole page is drawn). */
-export function pageSpan(near: Box | undefined): Span | null {
-  if (!near || !Number.isFinite(near.x) || !Number.isFinite(near.w)) return null;
-  return { from: near.x, to: near.x + near.w };
-}
-
-/**
- * The x range of `near` in the coordinates of a shape rotated by `rotation`
- * degrees about its box's centre, with its box's corner at the origin: the
- * range of the box's corners seen from the shape.
- */
-export function rotatedSpan(near: Box | undefined, shape: Box, rotation: number): Span | null {
-  const page = pageSpan(near);
-  if (!page || !near || !Number.isFinite(near.y) || !Number.isFinite(near.h)) return page;
-  const t = (-rotation * Math.PI) / 180;
-  const cos = Math.cos(t);
-  const sin = Math.sin(t);
-  const cx = shape.x + shape.w / 2;
-  const cy = shape.y + shape.h / 2;
-  let from = Infinity;
-  let to = -Infinity;
-  for (const px of [near.x, near.x + near.w]) {
-    for (const py of [near.y, near.y + near.h]) {
-      const lx = (px - cx) * cos - (py - cy) * sin + shape.w / 2;
-      if (lx < from) from = lx;
-      if (lx > to) to = lx;
-    }
-  }
-  return { from, to };
 }

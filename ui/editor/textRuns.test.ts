@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { drawnRuns, MAX_DRAWN_RUNS, runsWithin } from "./textRuns";
+import { drawnRuns, MAX_DRAWN_RUNS, pageSpan, rotatedSpan, runsWithin } from "./textRuns";
 
 describe("runsWithin", () => {
   // Four runs, 10 wide each, the line starting at 100: [100, 110], [110, 120], [120, 130], [130, 140].
@@ -44,5 +44,36 @@ describe("drawnRuns", () => {
     const d = drawnRuns(many, Array.from({ length: n + 1 }, (_, k) => k), new Float64Array(n + 1), 0, "middle", -10, 10);
     expect(d.runs).toHaveLength(MAX_DRAWN_RUNS);
     expect(d.anchor).toBe("start");
+  });
+});
+
+describe("the span of the view", () => {
+  const near = { x: 100, y: 50, w: 400, h: 200 };
+  // A shape 100 by 40 whose centre lies at (300, 150), in the middle of the view.
+  const shape = { x: 250, y: 130, w: 100, h: 40 };
+  const close = (span: { from: number; to: number } | null) => span && { from: Math.round(span.from * 1e6) / 1e6, to: Math.round(span.to * 1e6) / 1e6 };
+
+  it.each([
+    ["no view", undefined, null],
+    ["an unbounded view", { x: -Infinity, y: -Infinity, w: Infinity, h: Infinity }, null],
+    ["a view", near, { from: 100, to: 500 }],
+  ])("on the page, of %s", (_, box, span) => {
+    expect(pageSpan(box)).toEqual(span);
+  });
+
+  it.each([
+    // Unturned: the view's left and right edges, from the shape's corner.
+    [0, { from: -150, to: 250 }],
+    // Half a turn: the same edges mirrored about the box's middle.
+    [180, { from: -150, to: 250 }],
+    // A quarter turn: the shape's x runs along the page's y, from the view's top and bottom edges.
+    [90, { from: -50, to: 150 }],
+    [-90, { from: -50, to: 150 }],
+  ])("of a shape turned by %d degrees", (rotation, span) => {
+    expect(close(rotatedSpan(near, shape, rotation))).toEqual(span);
+  });
+
+  it("of a shape turned in an unbounded view is unbounded", () => {
+    expect(rotatedSpan({ x: -Infinity, y: -Infinity, w: Infinity, h: Infinity }, shape, 30)).toBeNull();
   });
 });

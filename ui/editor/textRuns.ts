@@ -2,6 +2,7 @@
 // runs of a few dozen characters, each its own text node: lineRuns): only
 // those that lie in the part of the page near the view, placed by their
 // measured widths (measureText). Pure: no DOM, no React.
+import type { Box } from "../model/geometry";
 
 /**
  * Runs of one line drawn at most: more than this many runs within the part
@@ -82,4 +83,41 @@ function pieces(text: string, bounds: readonly number[], first: number, end: num
   const out = new Array<string>(end - first);
   for (let k = first; k < end; k++) out[k - first] = text.slice(bounds[k], bounds[k + 1]);
   return out;
+}
+
+/** The x range of the page near the view, in the units of a line's x. */
+export interface Span {
+  from: number;
+  to: number;
+}
+
+/** The x range of `near` (a page box), or none when it is unbounded (the whole page is drawn). */
+export function pageSpan(near: Box | undefined): Span | null {
+  if (!near || !Number.isFinite(near.x) || !Number.isFinite(near.w)) return null;
+  return { from: near.x, to: near.x + near.w };
+}
+
+/**
+ * The x range of `near` in the coordinates of a shape rotated by `rotation`
+ * degrees about its box's centre, with its box's corner at the origin: the
+ * range of the box's corners seen from the shape.
+ */
+export function rotatedSpan(near: Box | undefined, shape: Box, rotation: number): Span | null {
+  const page = pageSpan(near);
+  if (!page || !near || !Number.isFinite(near.y) || !Number.isFinite(near.h)) return page;
+  const t = (-rotation * Math.PI) / 180;
+  const cos = Math.cos(t);
+  const sin = Math.sin(t);
+  const cx = shape.x + shape.w / 2;
+  const cy = shape.y + shape.h / 2;
+  let from = Infinity;
+  let to = -Infinity;
+  for (const px of [near.x, near.x + near.w]) {
+    for (const py of [near.y, near.y + near.h]) {
+      const lx = (px - cx) * cos - (py - cy) * sin + shape.w / 2;
+      if (lx < from) from = lx;
+      if (lx > to) to = lx;
+    }
+  }
+  return { from, to };
 }
