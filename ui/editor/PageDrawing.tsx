@@ -7,6 +7,7 @@ import { memo, useLayoutEffect, useReducer } from "react";
 import type { JSX } from "react";
 import type { Connector, Page, Shape } from "../model/document";
 import type { Box } from "../model/geometry";
+import { LONG_LINE } from "../model/lineRuns";
 import { ConnectorView } from "./ConnectorView";
 import { connectorExtent } from "./drawBounds";
 import type { DragLayers } from "./dragLayers";
@@ -15,7 +16,6 @@ import type { Segment } from "./pageSegments";
 import { GridLines } from "./GridLines";
 import { extentAnchor, PageLayer } from "./PageLayer";
 import { ShapeView } from "./ShapeView";
-import { LONG_LINE } from "../model/lineRuns";
 
 /** The paper and the grid, beneath everything. */
 const ORIGIN = { x: 0, y: 0 };
