@@ -107,11 +107,10 @@ const drawnText = (page, selector) => page.evaluate((sel) => [...document.queryS
 test("a long word and a long label are drawn near the view only, as they look drawn whole", async () => {
   const { page, errors, close } = await openEditor();
   try {
-    const word = longWordDocument(200_000);
-    const label = longLabelDocument(200_000).pages[0].layers[0].objects;
-    // The word's shape above, the label's shapes and connector below it.
-    const doc = word;
-    doc.pages[0].layers[0].objects.push(...label.map((o) => (o.type === "connector" ? o : { ...o, y: 400 })));
+    // The word's shape above, the label's two shapes and connector below it.
+    const doc = longWordDocument(200_000);
+    const labelled = longLabelDocument(200_000).pages[0].layers[0].objects;
+    doc.pages[0].layers[0].objects.push(...labelled.map((o) => (o.type === "connector" ? o : { ...o, y: 400 })));
     await openPicked(page, "long.tqorvane", documentFile(doc), "Opened long.tqorvane");
     const canvas = await page.locator(".orvane-canvas").boundingBox();
     const shot = () => page.screenshot({ clip: canvas });
@@ -123,25 +122,28 @@ test("a long word and a long label are drawn near the view only, as they look dr
       await frames(page);
       return png;
     };
+    // A sideways wheel step pans; with Ctrl, an upright one zooms.
+    const wheel = async (delta, ctrl) => {
+      await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
+      if (ctrl) await page.keyboard.down("Control");
+      await page.mouse.wheel(ctrl ? 0 : delta, ctrl ? delta : 0);
+      if (ctrl) await page.keyboard.up("Control");
+      await frames(page);
+    };
     // At the start, along the word to the left, and zoomed out there: all near the middle of the
     // word and the label, where a run's measured place and the browser's own layout of the whole
     // line agree best (they drift apart by a pixel or so every ten thousand pixels from it).
-    for (const step of [null, { wheel: [-1500, 0] }, { zoom: 6 }]) {
-      if (step?.wheel) {
-        await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
-        for (let k = 0; k < 10; k++) {
-          await page.mouse.wheel(step.wheel[0] / 10, step.wheel[1] / 10);
-          await frames(page);
-        }
-      }
-      if (step?.zoom) {
-        await page.keyboard.down("Control");
-        for (let k = 0; k < step.zoom; k++) {
-          await page.mouse.wheel(0, 100);
-          await frames(page);
-        }
-        await page.keyboard.up("Control");
-      }
+    const views = [
+      async () => {},
+      async () => {
+        for (let k = 0; k < 10; k++) await wheel(-150, false);
+      },
+      async () => {
+        for (let k = 0; k < 6; k++) await wheel(100, true);
+      },
+    ];
+    for (const view of views) {
+      await view();
       await frames(page);
       const wordDrawn = await drawnText(page, '[data-shape-id="s"]');
       const labelDrawn = await drawnText(page, '[data-connector-id="c"]');

@@ -2,8 +2,8 @@
 // many letters, a long label, a long text of short words, many objects in one
 // place, many pages, many layers. Shared by the browser tests and the opening
 // benchmark. Each is compact JSON in a ".tqorvane" archive, as the reader's
-// defaults fill in everything a record leaves out. `tag` keeps the
-// identifiers of documents opened one after another apart.
+// defaults fill in everything a record leaves out. `tag` keeps documents
+// opened one after another apart, in their identifiers and their texts.
 import { strToU8, zipSync } from "fflate";
 
 const LETTERS = "abcdefghijklmnopqrstuvwxyz";
@@ -15,22 +15,22 @@ function filled(pattern, n) {
 
 const onePage = (objects) => ({ format: "tqorvane", pages: [{ id: "p", layers: [{ id: "l", objects }] }] });
 
-/** One shape, "s" and the tag, whose text is one word of `n` letters. */
+/** One shape, "s" and the tag, whose text is one word of `n` letters (beginning with the tag). */
 export function longWordDocument(n, tag = "") {
-  return onePage([{ id: "s" + tag, x: 300, y: 200, text: filled(LETTERS, n) }]);
+  return onePage([{ id: "s" + tag, x: 300, y: 200, text: (tag + filled(LETTERS, n)).slice(0, n) }]);
 }
 
-/** One shape, "s" and the tag, whose text is `n` characters of short words. */
+/** One shape, "s" and the tag, whose text is `n` characters of short words (the first being the tag). */
 export function longTextDocument(n, tag = "") {
-  return onePage([{ id: "s" + tag, x: 300, y: 200, text: filled("lorem ipsum dolor sit amet ", n) }]);
+  return onePage([{ id: "s" + tag, x: 300, y: 200, text: (tag + " " + filled("lorem ipsum dolor sit amet ", n)).slice(0, n) }]);
 }
 
-/** Two shapes joined by a connector, "c" and the tag, whose label is one word of `n` letters. */
+/** Two shapes joined by a connector, "c" and the tag, whose label is one word of `n` letters (beginning with the tag). */
 export function longLabelDocument(n, tag = "") {
   return onePage([
     { id: "a" + tag, x: 100, y: 200 },
     { id: "b" + tag, x: 700, y: 200 },
-    { type: "connector", id: "c" + tag, from: { shapeId: "a" + tag }, to: { shapeId: "b" + tag }, label: filled(LETTERS, n) },
+    { type: "connector", id: "c" + tag, from: { shapeId: "a" + tag }, to: { shapeId: "b" + tag }, label: (tag + filled(LETTERS, n)).slice(0, n) },
   ]);
 }
 
