@@ -51,16 +51,19 @@ export async function startChromium({ root, viewport }) {
         await page.mouse.move(x, y);
         await page.mouse.wheel(dx, dy);
       },
-      async open(bytes, name, selector) {
+      /** Opens the file through the page's picker; answers the time to the first frame showing `selector` (or the status line reading `status`). */
+      async open(bytes, name, selector, status = null) {
         const [chooser] = await Promise.all([
           page.waitForEvent("filechooser"),
           page.getByRole("banner").getByRole("button", { name: "Open", exact: true }).click(),
         ]);
-        await page.evaluate((sel) => window.__bench.watchLoad(sel), selector);
+        await page.evaluate(([sel, st]) => window.__bench.watchLoad(sel, st), [selector, status]);
         await chooser.setFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
         await page.waitForFunction(() => window.__bench.load.ms !== null, null, { timeout: 120000, polling: 20 });
         return page.evaluate(() => window.__bench.load.ms);
       },
+      /** The longest time between two frames during the last open. */
+      lastOpenFrameGap: () => page.evaluate(() => window.__bench.load.longestFrameGap),
       async memory() {
         await cdp.send("HeapProfiler.collectGarbage");
         const heap = (await cdp.send("Runtime.getHeapUsage")).usedSize;

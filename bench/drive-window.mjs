@@ -215,16 +215,19 @@ export async function startWindow({ root, viewport, compositing = false, damage 
         const button = dy < 0 ? 4 : dy > 0 ? 5 : dx < 0 ? 6 : 7;
         xdotool("click", button);
       },
-      async open(bytes, name, selector) {
+      /** Opens the file as one handed to the application; answers the time to the first frame showing `selector` (or the status line reading `status`). */
+      async open(bytes, name, selector, status = null) {
         const path = join(tmp, name);
         writeFileSync(path, bytes);
-        await run(`window.__bench.watchLoad(arguments[0]); window.__TQ_HOST__.emit("app-open-path", [arguments[1]]);`, [selector, path]);
+        await run(`window.__bench.watchLoad(arguments[0], arguments[2]); window.__TQ_HOST__.emit("app-open-path", [arguments[1]]);`, [selector, path, status]);
         for (;;) {
           const ms = await run(`return window.__bench.load.ms;`);
           if (ms !== null) return ms;
           await sleep(20);
         }
       },
+      /** The longest time between two frames during the last open. */
+      lastOpenFrameGap: () => run(`return window.__bench.load.longestFrameGap;`),
       /** Whether the web process composites: its compositor thread exists only then. */
       compositing() {
         return descendants(driver.pid).some((pid) => {

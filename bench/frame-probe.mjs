@@ -10,7 +10,8 @@
 // sample runs on to the end of the following frame, and so on. One event is
 // measured at a time; events that arrive while one is being measured are not
 // sampled. It also times a file being opened, from the moment the bytes are
-// handed over to the end of the first frame that shows a given shape.
+// handed over to the end of the first frame that shows a given shape (or a
+// given status text).
 // Beside each sample it keeps where the time went: the event's handlers (to a
 // bubbling listener on the window, which runs last), the wait for the frame,
 // the frame's animation callbacks with style and layout (to the resize
@@ -66,12 +67,21 @@ export function installFrameProbe() {
     window.addEventListener(t, handled, false);
   }
 
-  /** Starts timing a load: done at the end of the first frame in which the selector matches. */
-  b.watchLoad = (selector) => {
-    const load = { t0: performance.now(), ms: null };
+  /**
+   * Starts timing a load: done at the end of the first frame in which the
+   * selector matches, or, given a status text, the status line reads it. Also
+   * keeps the longest time between two frames while it runs.
+   */
+  b.watchLoad = (selector, status = null) => {
+    const load = { t0: performance.now(), ms: null, longestFrameGap: 0 };
     b.load = load;
+    let last = load.t0;
     const tick = () => {
-      if (document.querySelector(selector)) setTimeout(() => (load.ms = performance.now() - load.t0), 0);
+      const now = performance.now();
+      load.longestFrameGap = Math.max(load.longestFrameGap, now - last);
+      last = now;
+      const done = status === null ? document.querySelector(selector) : document.querySelector(".status-copy")?.textContent === status;
+      if (done) setTimeout(() => (load.ms = performance.now() - load.t0), 0);
       else requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);

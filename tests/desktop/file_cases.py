@@ -121,6 +121,54 @@ def case_files_readonly(c):
     expect(os.listdir(os.path.dirname(locked)) == ["locked.tqorvane"], "the refused save left files behind")
 
 
+def hostile_file(path, doc):
+    """A ".tqorvane" file of compact JSON, as small as such a document gets."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("document.json", json.dumps(doc, separators=(",", ":")))
+        z.writestr("mimetype", "application/vnd.tqorvane.diagram")
+
+
+def case_files_hostile(c):
+    d = os.path.join(c.tmp, "docs")
+    os.makedirs(d)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    one_page = lambda objects: {"format": "tqorvane", "pages": [{"id": "p", "layers": [{"id": "l", "objects": objects}]}]}
+    filled = lambda pattern, n: (pattern * (n // len(pattern) + 1))[:n]
+    too_large = lambda what: f"This diagram is too large to open: {what}."
+    cases = [
+        ("long-word", one_page([{"id": "s", "x": 300, "y": 200, "text": filled(letters, 1_000_000)}]), None, 1),
+        ("long-label", one_page([{"id": "a", "x": 100, "y": 200}, {"id": "b", "x": 700, "y": 200},
+                                 {"type": "connector", "id": "c", "from": {"shapeId": "a"}, "to": {"shapeId": "b"},
+                                  "label": filled(letters, 1_000_000)}]), None, 3),
+        ("long-text", one_page([{"id": "s", "x": 300, "y": 200, "text": filled("lorem ipsum dolor sit amet ", 1_000_000)}]), None, 1),
+        ("longer-text", one_page([{"id": "s", "text": filled("lorem ipsum dolor sit amet ", 60_000_000)}]),
+         too_large("one of its texts is longer than 1,000,000 characters"), 0),
+        ("stacked", one_page([{"id": f"s{i}"} for i in range(25_000)]), None, 25_000),
+        ("more-stacked", one_page([{"id": f"s{i}"} for i in range(1_000_000)]),
+         too_large("one of its pages has more than 25,000 shapes and connectors"), 0),
+        ("pages", {"format": "tqorvane", "pages": [{} for _ in range(1000)]}, None, 0),
+        ("more-pages", {"format": "tqorvane", "pages": [{} for _ in range(200_000)]}, too_large("it has more than 1,000 pages"), 0),
+        ("layers", {"format": "tqorvane", "pages": [{"layers": [{} for _ in range(10_000)]}]},
+         too_large("one of its pages has more than 1,000 layers"), 0),
+    ]
+    exported = {"long-word", "long-label"}
+    consts = {"GUARD_MS": 90_000, "CASES": []}
+    answers = []
+    for name, doc, refusal, objects in cases:
+        path = os.path.join(d, name + ".tqorvane")
+        hostile_file(path, doc)
+        consts["CASES"].append({"name": name, "status": refusal or f"Opened {name}.tqorvane",
+                                "exportPng": name in exported, "objects": objects})
+        answers.append(f"open {path}")
+        if name in exported:
+            answers.append(f"save {d}/{name}.png")
+    status, lines = follow(start_files(c, "files_hostile.js", consts, answers=answers), timeout=TIMEOUT * 5)
+    expect_ok(status, lines)
+    for name in sorted(exported):
+        with open(os.path.join(d, name + ".png"), "rb") as f:
+            expect(f.read(8) == b"\x89PNG\r\n\x1a\n", f"{name}.png is no PNG file")
+
+
 def case_files_open_arg(c):
     doc = os.path.join(c.tmp, "from the command line.tqorvane")
     write_file(doc, doc_bytes("Arg"))

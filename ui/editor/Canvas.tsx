@@ -532,11 +532,11 @@ export function Canvas(props: CanvasProps): JSX.Element {
         style={{ position: "absolute", left: 0, top: 0, transformOrigin: "0 0", transform: `translate(${pan.x}px, ${pan.y}px) scale(${zoom})` }}
       >
         <Paper page={drawn.page} />
-        <SegmentLayers drawn={drawn} segments={segments.connectors} kind="connectors" editingId={editingId} drag={drag} />
+        <SegmentLayers drawn={drawn} segments={segments.connectors} kind="connectors" editingId={editingId} drag={drag} near={near} />
         {drag && <LiveConnectors drag={drag} near={near} selection={selected} />}
         <ConnectorSelection connectors={marked.connectors} shapeOf={drawn.shapeOf} />
         {drag && <MovingSelection drag={drag} connectors={marked.movingConnectors} shapes={[]} />}
-        <SegmentLayers drawn={drawn} segments={segments.shapes} kind="shapes" editingId={editingId} drag={drag} />
+        <SegmentLayers drawn={drawn} segments={segments.shapes} kind="shapes" editingId={editingId} drag={drag} near={near} />
         <ShapeSelection shapes={marked.shapes} />
         {drag && <MovingSelection drag={drag} connectors={[]} shapes={marked.movingShapes} />}
         <GestureMarks preview={preview} guides={guides} zoom={zoom} handleShape={handleShape} handleLayerRef={handleLayerRef} />

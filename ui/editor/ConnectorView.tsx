@@ -5,8 +5,11 @@
 import { memo } from "react";
 import type { Connector, Shape } from "../model/document";
 import { drawnConnector } from "../model/drawnStyle";
+import type { Box } from "../model/geometry";
 import { connectorPaths } from "./pathMemo";
 import { SELECTION_COLOR } from "./surface";
+import { TextLine } from "./TextLine";
+import { pageSpan } from "./textRuns";
 
 export interface ConnectorViewProps {
   connector: Connector;
@@ -14,9 +17,11 @@ export interface ConnectorViewProps {
   to: Shape;
   /** Drawn in the selection colour; only connectors redrawn at every move of a gesture use it, the selection layer marks the others. */
   selected: boolean;
+  /** The part of the page near the view, of which a long label draws only what meets it; absent to draw all. */
+  near?: Box;
 }
 
-export const ConnectorView = memo(function ConnectorView({ connector, from, to, selected }: ConnectorViewProps) {
+export const ConnectorView = memo(function ConnectorView({ connector, from, to, selected, near }: ConnectorViewProps) {
   const { route, line, arrows } = connectorPaths(connector, from, to);
   const c = drawnConnector(connector);
   const color = selected ? SELECTION_COLOR : c.style.stroke;
@@ -27,17 +32,15 @@ export const ConnectorView = memo(function ConnectorView({ connector, from, to, 
       <path d={line} fill="none" stroke={color} strokeWidth={c.style.strokeWidth} strokeLinecap="round" strokeLinejoin="round" />
       {arrows !== "" && <path d={arrows} fill={color} />}
       {c.label !== "" && (
-        <text
+        <TextLine
+          text={c.label}
           x={route.labelAt.x}
           y={route.labelAt.y}
-          textAnchor="middle"
-          dominantBaseline="central"
-          fontFamily={c.style.fontFamily}
-          fontSize={c.style.fontSize}
+          anchor="middle"
+          font={{ family: c.style.fontFamily, size: c.style.fontSize }}
           fill={c.style.color}
-        >
-          {c.label}
-        </text>
+          span={pageSpan(near)}
+        />
       )}
     </g>
   );

@@ -7,6 +7,7 @@ import { memo, useLayoutEffect, useReducer } from "react";
 import type { JSX } from "react";
 import type { Connector, Page, Shape } from "../model/document";
 import type { Box } from "../model/geometry";
+import { LONG_LINE } from "../model/lineRuns";
 import { ConnectorView } from "./ConnectorView";
 import { connectorExtent } from "./drawBounds";
 import type { DragLayers } from "./dragLayers";
@@ -35,17 +36,23 @@ export function useDragTicks(drag: DragLayers | null): number {
   return ticks;
 }
 
-function views(drawn: DrawnPage, positions: readonly number[], editingId: string | null, shapeOf: (id: string) => Shape | undefined): JSX.Element[] {
+/**
+ * The views of the objects at `positions`. Only objects with a long text are
+ * given the part of the page near the view (they draw only what meets it), so
+ * that a change of that part redraws no other object.
+ */
+function views(drawn: DrawnPage, positions: readonly number[], editingId: string | null, shapeOf: (id: string) => Shape | undefined, near: Box): JSX.Element[] {
   const out: JSX.Element[] = [];
   for (const i of positions) {
     const o = drawn.objects[i];
     const key = drawn.keys[i];
     if (o.type === "shape") {
-      out.push(<ShapeView key={key} shape={shapeOf(o.id) ?? o} hiddenText={o.id === editingId} />);
+      const shape = shapeOf(o.id) ?? o;
+      out.push(<ShapeView key={key} shape={shape} hiddenText={o.id === editingId} near={shape.text.length > LONG_LINE ? near : undefined} />);
     } else {
       const from = shapeOf(o.from.shapeId);
       const to = shapeOf(o.to.shapeId);
-      if (from && to) out.push(<ConnectorView key={key} connector={o} from={from} to={to} selected={false} />);
+      if (from && to) out.push(<ConnectorView key={key} connector={o} from={from} to={to} selected={false} near={o.label.length > LONG_LINE ? near : undefined} />);
     }
   }
   return out;
@@ -57,20 +64,22 @@ export interface SegmentLayersProps {
   kind: "connectors" | "shapes";
   editingId: string | null;
   drag: DragLayers | null;
+  /** The part of the page near the view. */
+  near: Box;
 }
 
 /** The layers of one kind of object, in order. */
-export const SegmentLayers = memo(function SegmentLayers({ drawn, segments, kind, editingId, drag }: SegmentLayersProps) {
+export const SegmentLayers = memo(function SegmentLayers({ drawn, segments, kind, editingId, drag, near }: SegmentLayersProps) {
   const className = kind === "connectors" ? "page-layer page-connectors" : "page-layer page-shapes";
   const still = (id: string) => drawn.shapes.get(id);
   return (
     <>
       {segments.map((seg) =>
         seg.moving && drag ? (
-          <MovingLayer key={seg.key} className={className} drawn={drawn} positions={seg.positions} anchorAt={seg.anchorAt} editingId={editingId} drag={drag} />
+          <MovingLayer key={seg.key} className={className} drawn={drawn} positions={seg.positions} anchorAt={seg.anchorAt} editingId={editingId} drag={drag} near={near} />
         ) : (
           <PageLayer key={seg.key} anchor={extentAnchor(drawn.extents, seg.anchorAt)} className={className}>
-            {views(drawn, seg.positions, editingId, still)}
+            {views(drawn, seg.positions, editingId, still, near)}
           </PageLayer>
         ),
       )}
@@ -85,19 +94,20 @@ interface MovingLayerProps {
   anchorAt: number;
   editingId: string | null;
   drag: DragLayers;
+  near: Box;
 }
 
 /**
  * Objects that a gesture carries. A move shifts the layer as a whole and
  * never redraws it; a resize redraws it with the resized shape.
  */
-function MovingLayer({ className, drawn, positions, anchorAt, editingId, drag }: MovingLayerProps): JSX.Element {
+function MovingLayer({ className, drawn, positions, anchorAt, editingId, drag, near }: MovingLayerProps): JSX.Element {
   const resize = drag.plan.kind === "resize";
   useDragTicks(resize ? drag : null);
   const shapeOf = resize ? (id: string) => drag.current(id) : (id: string) => drawn.shapes.get(id);
   return (
     <PageLayer layerRef={resize ? undefined : drag.shiftedLayer} anchor={extentAnchor(drawn.extents, anchorAt)} className={className + " page-moving"}>
-      {views(drawn, positions, editingId, shapeOf)}
+      {views(drawn, positions, editingId, shapeOf, drag.window ?? near)}
     </PageLayer>
   );
 }
@@ -132,7 +142,16 @@ export function LiveConnectors({ drag, near, selection }: LiveConnectorsProps): 
     const e = connectorExtent(c, from, to);
     if (e[0] > x1 || e[2] < near.x || e[1] > y1 || e[3] < near.y) continue;
     anchor ??= { x: e[0], y: e[1] };
-    out.push(<ConnectorView key={base.keys[i]} connector={c} from={from} to={to} selected={selection === null || selection.has(c.id)} />);
+    out.push(
+      <ConnectorView
+        key={base.keys[i]}
+        connector={c}
+        from={from}
+        to={to}
+        selected={selection === null || selection.has(c.id)}
+        near={c.label.length > LONG_LINE ? near : undefined}
+      />,
+    );
   }
   return (
     <PageLayer anchor={anchor ?? ORIGIN} className="page-layer page-connectors page-live">

@@ -7,7 +7,8 @@
 // document at once or holds it until something reads the document.
 import { useLayoutEffect, useRef } from "react";
 import type { JSX } from "react";
-import { defaultShapeText } from "../model/document";
+import { DEFAULT_SHAPE_STYLE, defaultShapeText } from "../model/document";
+import { drawnFontSize } from "../model/drawnStyle";
 import type { Shape } from "../model/document";
 import type { Point } from "../model/geometry";
 import { noteTextFieldLeft, textFieldExitStamp } from "../host/textFieldExit";
@@ -103,7 +104,7 @@ export function ShapeTextEditor({ shape, zoom, pan, onText, onClose }: ShapeText
         top: shape.y * zoom + pan.y,
         width: Math.max(80, shape.w * zoom),
         height: Math.max(32, shape.h * zoom),
-        fontSize: shape.style.fontSize * zoom,
+        fontSize: drawnFontSize(shape.style.fontSize, DEFAULT_SHAPE_STYLE.fontSize) * zoom,
         fontFamily: shape.style.fontFamily,
         color: shape.style.color,
         textAlign: shape.style.align,

@@ -41,6 +41,15 @@ describe("drawing extents", () => {
     }
   });
 
+  it.each([
+    ["a shape's text", (f: number) => shapeExtent(withText("wide".repeat(8), { fontSize: f }, { w: 400 })), 32],
+    ["a connector's label", (f: number) => connectorExtent({ ...createConnector("a", "b"), label: "wide".repeat(8), style: { ...createConnector("a", "b").style, fontSize: f } }, a, a), 32],
+  ])("of %s at a negative font size hold it at the size it is drawn at", (_, extent, chars) => {
+    // A negative size is no usable value: the text is drawn at its style's default size, 12 or more.
+    const e = extent(-2);
+    expect(e[2] - e[0]).toBeGreaterThanOrEqual(chars * 12);
+  });
+
   it.each([0, 30, 90, 180, 45.5])("of a shape rotated by %d degrees hold its rotated corners", (rotation) => {
     const s = withText("", {}, { rotation });
     const e = shapeExtent(s);

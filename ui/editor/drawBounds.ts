@@ -4,7 +4,8 @@
 // They are generous rather than exact: they only decide which objects are
 // near enough to the view to be drawn. Pure: no DOM, no React.
 import type { Box, Connector, Shape } from "../model/document";
-import { ARROW_HEAD_SIZE, CURVE_BEND, ELBOW_STUB, LINE_HEIGHT_FACTOR, lineCapacity, MAX_TEXT_LINES, TEXT_INSET, TEXT_WRAP_PADDING } from "../model/geometry";
+import { ARROW_HEAD_SIZE, CURVE_BEND, ELBOW_STUB, LINE_HEIGHT_FACTOR, TEXT_INSET, TEXT_WRAP_PADDING, wrapText } from "../model/geometry";
+import { drawnConnector, drawnShape } from "../model/drawnStyle";
 
 /** Width allowed per character of text, as a fraction of the font size: wider than any usual glyph. */
 const GLYPH_WIDTH = 1;
@@ -16,20 +17,6 @@ export type Extent = readonly [number, number, number, number];
 
 function clean(v: number): number {
   return Number.isFinite(v) ? Math.abs(v) : 0;
-}
-
-/** Length of the longest run of characters without white space. */
-function longestWord(text: string): number {
-  let best = 0;
-  let run = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    // Space, tab, line breaks, and every other white space a wrap may break at, counted as breaks.
-    if (c <= 32 || c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff) {
-      run = 0;
-    } else if (++run > best) best = run;
-  }
-  return best;
 }
 
 /** The drawing extent of a shape, in page units. */
@@ -48,17 +35,14 @@ export function writeShapeExtent(s: Shape, out: Float64Array, i: number): void {
   let x1 = Math.max(0, w);
   let y1 = Math.max(0, h);
   if (s.text !== "") {
-    const f = clean(s.style.fontSize);
-    const capacity = lineCapacity(f, w - TEXT_WRAP_PADDING);
-    const len = s.text.length;
-    // A line is a single over-long word or holds at most `capacity` characters.
-    const chars = Math.min(len, Math.max(Number.isFinite(capacity) ? capacity : len, longestWord(s.text)));
+    // The lines as drawn, at the size they are drawn at.
+    const size = drawnShape(s).style.fontSize;
+    const f = clean(size);
+    const lines = wrapText(s.text, size, w - TEXT_WRAP_PADDING);
+    let chars = 0;
+    for (const line of lines) chars = Math.max(chars, line.length);
     const tw = chars * f * GLYPH_WIDTH;
-    // Greedy wrapping fills at least half of every line but a paragraph's last.
-    let paragraphs = 1;
-    for (let i = 0; i < len; i++) if (s.text.charCodeAt(i) === 10) paragraphs++;
-    const lines = Math.min(MAX_TEXT_LINES, paragraphs + (Number.isFinite(capacity) ? 2 * Math.ceil(len / capacity) : 0));
-    const th = (lines * LINE_HEIGHT_FACTOR + 1) * f;
+    const th = (lines.length * LINE_HEIGHT_FACTOR + 1) * f;
     const align = s.style.align;
     const ax = align === "left" ? TEXT_INSET : align === "right" ? w - TEXT_INSET : w / 2;
     const tx0 = align === "left" ? ax : align === "right" ? ax - tw : ax - tw / 2;
@@ -104,7 +88,7 @@ export function writeConnectorExtent(c: Connector, a: Box, b: Box, out: Float64A
   let px = reach;
   let py = reach;
   if (c.label !== "") {
-    const f = clean(c.style.fontSize);
+    const f = clean(drawnConnector(c).style.fontSize);
     // Centred on a point of the route.
     px += (c.label.length * f * GLYPH_WIDTH) / 2;
     py += f;

@@ -2,6 +2,7 @@ import { execFileSync } from "node:child_process";
 import { describe, expect, it } from "vitest";
 import { createConnector, createLayer, createPage, createShape } from "../model/document";
 import type { Connector, DiagramObject, Page, Shape, ShapeKind } from "../model/document";
+import { escapeXml } from "../model/geometry";
 import { pageToSvg, shapeToSvg, svgFrame } from "./svg";
 
 function pageWith(layers: { visible?: boolean; objects: DiagramObject[] }[], size = { width: 1600, height: 1100 }): Page {
@@ -136,6 +137,25 @@ describe("pageToSvg", () => {
     });
     const page = { ...pageWith([{ objects }]), background: hostile[0] };
     for (const options of [{}, { cropToContent: true, padding: 40 }]) xmllint(pageToSvg(page, options));
+  });
+
+  it("writes a long word and a long label in runs of tspans, which a browser lays out in time that grows with their length alone", () => {
+    const word = "abcdefghij&<".repeat(20_000);
+    const a = { ...shape("rect", 0, 0, 140, 64), text: word };
+    const b = shape("rect", 300, 0, 140, 64, "short");
+    const c: Connector = { ...createConnector(a.id, b.id), label: word };
+    const svg = pageToSvg(pageWith([{ objects: [a, b, c] }]));
+    const texts = [...svg.matchAll(/<text [^>]*>(.*?)<\/text>/g)].map((m) => m[1]);
+    expect(texts).toHaveLength(3);
+    const [label, long, short] = texts;
+    expect(short).toBe("short");
+    for (const content of [label, long]) {
+      const runs = [...content.matchAll(/<tspan>(.*?)<\/tspan>/g)].map((m) => m[1]);
+      expect(runs.join("")).toBe(escapeXml(word));
+      expect(runs.length).toBeGreaterThan(1000);
+      expect(Math.max(...runs.map((r) => r.length))).toBeLessThan(200);
+    }
+    xmllint(svg);
   });
 
   it("is well-formed for huge, tiny and negative coordinates", () => {

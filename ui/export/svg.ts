@@ -21,6 +21,7 @@ import {
   shapeIndex,
 } from "../model/geometry";
 import type { Box } from "../model/geometry";
+import { LONG_LINE, lineRuns } from "../model/lineRuns";
 
 export const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
 
@@ -79,6 +80,17 @@ class TextEscaper {
   }
 }
 
+/**
+ * A line's text as the content of its text element: escaped, and a long line
+ * in runs, each a tspan that continues where the one before ends.
+ */
+function lineContent(text: string): string {
+  if (text.length <= LONG_LINE) return escapeXml(text);
+  return lineRuns(text)
+    .map((run) => `<tspan>${escapeXml(run)}</tspan>`)
+    .join("");
+}
+
 function shapeGroup(record: Shape, esc: (text: string) => string): string {
   const shape = drawnShape(record);
   const { w, h, style } = shape;
@@ -98,7 +110,7 @@ function shapeGroup(record: Shape, esc: (text: string) => string): string {
     ` font-size="${fmt(style.fontSize)}" font-weight="${fmt(style.fontWeight)}" font-style="${esc(style.fontStyle)}"` +
     ` fill="${esc(style.color)}">`;
   for (const line of placed.lines) {
-    out += `<text x="${fmt(line.x)}" y="${fmt(line.y)}${textAttrs}${escapeXml(line.text)}</text>`;
+    out += `<text x="${fmt(line.x)}" y="${fmt(line.y)}${textAttrs}${lineContent(line.text)}</text>`;
   }
   return out + "</g>";
 }
@@ -145,7 +157,7 @@ export function pageToSvg(page: Page, options: SvgOptions = {}): string {
       lines.push(
         `<text x="${fmt(route.labelAt.x)}" y="${fmt(route.labelAt.y)}" text-anchor="middle" dominant-baseline="middle"` +
           ` font-family="${esc(c.style.fontFamily)}" font-size="${fmt(c.style.fontSize)}" fill="${esc(c.style.color)}">` +
-          `${escapeXml(c.label)}</text>`,
+          `${lineContent(c.label)}</text>`,
       );
     }
   }

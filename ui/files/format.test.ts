@@ -24,6 +24,7 @@ import {
   saveDocumentBytes,
   stampDocument,
 } from "./format";
+import { TEXT_TOO_LONG, TOO_MANY_LAYERS, TOO_MANY_OBJECTS, TOO_MANY_PAGES, TOO_MANY_RECORDS } from "./documentLimits";
 
 const enc = new TextEncoder();
 const bytesOf = (text: string) => enc.encode(text);
@@ -326,6 +327,69 @@ describe("reader", () => {
   ])("loads an archive with %s", async (_name, entries) => {
     const doc = await loadDocumentBytes(archive(entries));
     expect(doc.pages[0].name).toBe("Page 1");
+  });
+
+  describe("size bounds", () => {
+    const times = (n: number, item: string) => Array.from({ length: n }, () => item).join(",");
+    const pagesOf = (...pages: string[]) => `{"pages":[${pages.join(",")}]}`;
+    const layersOf = (...layers: string[]) => `{"layers":[${layers.join(",")}]}`;
+    const objectsOf = (n: number, item = '{"id":"s"}') => `{"objects":[${times(n, item)}]}`;
+
+    it.each([
+      ["1,000 pages", pagesOf(times(1000, "{}")), [1000, 1000, 0]],
+      ["a page of 1,000 layers", pagesOf(layersOf(times(1000, "{}"))), [1, 1000, 0]],
+      ["25,000 objects on one page", pagesOf(layersOf(objectsOf(20_000), objectsOf(5_000))), [1, 2, 25_000]],
+      ["100,000 shapes, connectors and layers over four pages", pagesOf(...Array.from({ length: 4 }, () => layersOf(objectsOf(24_999)))), [4, 4, 99_996]],
+      ["1,000 pages without layer lists and 24,000 objects", pagesOf(times(999, "{}"), layersOf(objectsOf(24_000))), [1000, 1000, 24_000]],
+    ])("opens a document at the bounds: %s", (_name, text, [pages, layers, objects]) => {
+      const doc = parseDocumentText(text);
+      expect(doc.pages).toHaveLength(pages);
+      expect(doc.pages.reduce((n, p) => n + p.layers.length, 0)).toBe(layers);
+      expect(doc.pages.reduce((n, p) => n + p.layers.reduce((m, l) => m + l.objects.length, 0), 0)).toBe(objects);
+    });
+
+    it.each([
+      ["1,001 pages", pagesOf(times(1001, "{}")), TOO_MANY_PAGES],
+      ["1,001 pages that are not objects", pagesOf(times(1001, "null")), TOO_MANY_PAGES],
+      ["a page of 1,001 layers", pagesOf("{}", layersOf(times(1001, "{}"))), TOO_MANY_LAYERS],
+      ["25,001 objects on one layer", pagesOf(layersOf(objectsOf(25_001))), TOO_MANY_OBJECTS],
+      ["25,001 objects over the layers of one page", pagesOf("{}", layersOf(objectsOf(20_000), "{}", objectsOf(5_001))), TOO_MANY_OBJECTS],
+      ["25,001 objects the reader would drop", pagesOf(layersOf(objectsOf(25_001, '{"type":"other"}'))), TOO_MANY_OBJECTS],
+      ["100,001 shapes, connectors and layers over five pages", pagesOf(...Array.from({ length: 4 }, () => layersOf(objectsOf(25_000))), layersOf(objectsOf(0))), TOO_MANY_RECORDS],
+      ["1,000 pages of 101 layers each", pagesOf(times(1000, layersOf(times(101, "{}")))), TOO_MANY_RECORDS],
+    ])("refuses a document beyond the bounds: %s", async (_name, text, message) => {
+      expect(() => parseDocumentText(text)).toThrow(new Error(message));
+      await expect(loadDocumentBytes(archive({ "document.json": text }))).rejects.toThrow(new Error(message));
+    });
+
+    const long = (n: number) => JSON.stringify("x".repeat(n));
+    const withShape = (fields: string) => pagesOf(layersOf(`{"objects":[${fields}]}`));
+    const connectorTo = (end: string) => `{"id":"a"},{"type":"connector","id":"c","from":{"shapeId":"a"},"to":{"shapeId":${end}}}`;
+    it.each([
+      ["a shape's text", (n: number) => withShape(`{"id":"s","text":${long(n)}}`)],
+      ["a connector's label", (n: number) => withShape(`{"id":"a"},{"type":"connector","id":"c","from":{"shapeId":"a"},"to":{"shapeId":"a"},"label":${long(n)}}`)],
+      ["a page's name", (n: number) => pagesOf(`{"name":${long(n)}}`)],
+      ["a layer's name", (n: number) => pagesOf(layersOf(`{"name":${long(n)}}`))],
+      ["a shape's identifier", (n: number) => withShape(`{"id":${long(n)}}`)],
+      ["a shape's group", (n: number) => withShape(`{"id":"s","groupId":${long(n)}}`)],
+      ["a shape's font family", (n: number) => withShape(`{"id":"s","style":{"fontFamily":${long(n)}}}`)],
+      ["a connector's end", (n: number) => withShape(connectorTo(long(n)))],
+    ])("opens a document with %s of 1,000,000 characters and refuses one of 1,000,001", (_name, make) => {
+      expect(() => parseDocumentText(make(1_000_000))).not.toThrow();
+      expect(() => parseDocumentText(make(1_000_001))).toThrow(new Error(TEXT_TOO_LONG));
+    });
+
+    it.each([
+      ["a field the reader does not know", `{"notes":${long(2_000_000)}}`],
+      ["an object the reader drops", withShape(`{"type":"other","id":"o","text":${long(2_000_000)}}`)],
+      ["a text where a number belongs", withShape(`{"id":"s","x":${long(2_000_000)}}`)],
+    ])("does not count a long text in %s", (_name, text) => {
+      expect(() => parseDocumentText(text)).not.toThrow();
+    });
+
+    it("refuses another format as not a diagram, however large", () => {
+      expect(() => parseDocumentText(`{"format":"other","pages":[${times(2000, "{}")}]}`)).toThrow(new Error(NOT_A_DIAGRAM));
+    });
   });
 
   it("lets the ZIP reader's own error through for a damaged archive", async () => {

@@ -4,8 +4,9 @@
 // The writer stamps the document and builds the archive. The reader accepts the
 // archive or the same JSON as plain text and rebuilds the document field by field:
 // missing or mistyped fields take their defaults, unusable objects are dropped, and
-// only a text that is not JSON, a value that is not an object, another `format` or
-// an archive without "document.json" is refused.
+// only a text that is not JSON, a value that is not an object, another `format`, an
+// archive without "document.json" or a document beyond the size bounds (documentLimits)
+// is refused.
 
 import type { Unzipped } from "fflate";
 import {
@@ -31,6 +32,7 @@ import {
   type ShapeKind,
   type ShapeStyle,
 } from "../model/document";
+import { boundedText, documentSizeRefusal } from "./documentLimits";
 
 export { DOCUMENT_FORMAT };
 
@@ -198,16 +200,16 @@ function boolean(value: unknown, fallback: boolean): boolean {
 }
 
 function nonEmptyText(value: unknown, fallback: string): string {
-  return typeof value === "string" && value.length > 0 ? value : fallback;
+  return typeof value === "string" && value.length > 0 ? boundedText(value) : fallback;
 }
 
 function anyText(value: unknown, fallback: string): string {
-  return typeof value === "string" ? value : fallback;
+  return typeof value === "string" ? boundedText(value) : fallback;
 }
 
 /** A name that is not blank; kept untrimmed. */
 function nameText(value: unknown, fallback: string): string {
-  return typeof value === "string" && value.trim() !== "" ? value : fallback;
+  return typeof value === "string" && boundedText(value).trim() !== "" ? value : fallback;
 }
 
 const SHAPE_KIND_SET: ReadonlySet<unknown> = new Set<unknown>(SHAPE_KINDS);
@@ -225,6 +227,8 @@ function isAbsent(value: unknown): boolean {
 export function normalizeDocument(value: unknown): DiagramDocument {
   if (!isObject(value)) throw new Error(NOT_A_DIAGRAM);
   if (!isAbsent(value.format) && value.format !== DOCUMENT_FORMAT) throw new Error(NOT_A_DIAGRAM);
+  const refusal = documentSizeRefusal(value);
+  if (refusal !== null) throw new Error(refusal);
 
   let pages: Page[];
   const source = value.pages;
@@ -321,7 +325,7 @@ export function normalizeShape(value: unknown): Shape | null {
   if (typeof id !== "string" || id.length === 0) return null;
   const shape: Shape = {
     type: "shape",
-    id,
+    id: boundedText(id),
     kind: SHAPE_KIND_SET.has(v.kind) ? (v.kind as ShapeKind) : "rect",
     x: finiteNumber(v.x, 40),
     y: finiteNumber(v.y, 40),
@@ -331,7 +335,7 @@ export function normalizeShape(value: unknown): Shape | null {
     text: anyText(v.text, ""),
     style: normalizeShapeStyle(v.style),
   };
-  if (typeof v.groupId === "string") shape.groupId = v.groupId;
+  if (typeof v.groupId === "string") shape.groupId = boundedText(v.groupId);
   return shape;
 }
 
@@ -355,6 +359,7 @@ export function normalizeConnector(value: unknown): Connector | null {
   const v = fieldsOf(value);
   const id = v.id;
   if (typeof id !== "string" || id.length === 0) return null;
+  boundedText(id);
   const from = normalizeConnectorEnd(v.from);
   if (from === null) return null;
   const to = normalizeConnectorEnd(v.to);
@@ -388,5 +393,5 @@ export function normalizeConnectorEnd(value: unknown): ConnectorEnd | null {
   if (!isObject(value)) return null;
   const shapeId = value.shapeId;
   if (typeof shapeId !== "string") return null;
-  return { shapeId, port: PORT_SET.has(value.port) ? (value.port as Port) : "auto" };
+  return { shapeId: boundedText(shapeId), port: PORT_SET.has(value.port) ? (value.port as Port) : "auto" };
 }

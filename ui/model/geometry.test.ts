@@ -167,6 +167,27 @@ describe("wrapText", () => {
     expect(wrapText(text, size, width)).toEqual(lines);
   });
 
+  const long = (n: number, c = "w") => c.repeat(n);
+  // Capacity 16 (font size 13, width 124) throughout.
+  it.each([
+    ["a word of exactly the capacity", long(16), [long(16)]],
+    ["a word one longer than the capacity", long(17), [long(17)]],
+    ["a word of a million letters", long(1_000_000), [long(1_000_000)]],
+    ["a long word between short ones", `a ${long(40)} b`, ["a", long(40), "b"]],
+    ["short words that fill the line before a long word", `abcd efgh ijk ${long(20)} z`, ["abcd efgh ijk", long(20), "z"]],
+    ["a long word with white space around it, the trailing blank not fitting", `\t ${long(30)}  `, [long(30)]],
+    ["long words in a row", `${long(20)} ${long(25, "v")} ${long(18, "u")}`, [long(20), long(25, "v"), long(18, "u")]],
+    ["a long word after a line feed", `top\n${long(50)}\nend`, ["top", long(50), "end"]],
+    ["thirteen long words: the last is dropped", Array.from({ length: 13 }, (_, i) => long(20 + i)).join(" "), Array.from({ length: 12 }, (_, i) => long(20 + i))],
+    ["a long word after twelve lines", `${"x\n".repeat(12)}${long(100_000)}`, Array.from({ length: 12 }, () => "x")],
+    ["a long word that ends the twelfth line", `${"x\n".repeat(11)}a ${long(30)} b`, [...Array.from({ length: 11 }, () => "x"), "a"]],
+    ["a long word after a paragraph's tenth line", `${"abc ".repeat(40)}${long(70)}`, [...Array.from({ length: 10 }, () => "abc abc abc abc"), long(70)]],
+    ["a long word after a paragraph's twelfth line", `${"abc ".repeat(48)}${long(70)}`, Array.from({ length: 12 }, () => "abc abc abc abc")],
+    ["a paragraph of a million letters in short words", "ab ".repeat(1_000_000), Array.from({ length: 12 }, () => "ab ab ab ab ab")],
+  ])("%s", (_, text, lines) => {
+    expect(wrapText(text, 13, 124)).toEqual(lines);
+  });
+
   it("keeps the first 12 lines", () => {
     const text = Array.from({ length: 15 }, (_, i) => `w${i}`).join("\n");
     expect(wrapText(text, 13, 124)).toEqual(Array.from({ length: 12 }, (_, i) => `w${i}`));

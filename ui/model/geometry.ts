@@ -244,35 +244,58 @@ export function estimateTextWidth(text: string, fontSize: number): number {
 // JavaScript's \s: tab, vertical tab, form feed, space, no-break space, byte
 // order mark, the other space separators, line and paragraph separators (and
 // the line breaks, which are gone before words are split).
-const WHITE_RUN = /\s+/;
+const WHITE_RUN = /\s+/g;
 
 /**
  * Wraps text into lines of at most the width's character capacity, breaking
  * only at white space; a longer word stands alone, unbroken. One to 12 lines.
+ *
+ * Paragraphs and words are taken one at a time and the work stops once 12
+ * lines are made, so that a long text costs no more than the part of it that
+ * is shown.
  */
 export function wrapText(text: string, fontSize: number, width: number): string[] {
   const capacity = lineCapacity(fontSize, width);
   const out: string[] = [];
-  const paragraphs = text.replace(/\r/g, "").split("\n");
-  for (const para of paragraphs) {
-    if (para === "") {
-      out.push("");
-      continue;
-    }
-    let line = "";
-    for (const word of para.split(WHITE_RUN)) {
-      const candidate = line !== "" ? line + " " + word : word;
-      if (candidate.length > capacity && line !== "") {
-        out.push(line);
-        line = word;
-      } else {
-        line = candidate;
-      }
-    }
-    if (line !== "" || out.length === 0) out.push(line);
-    if (out.length >= MAX_TEXT_LINES) break;
+  const source = text.includes("\r") ? text.replace(/\r/g, "") : text;
+  let start = 0;
+  while (out.length < MAX_TEXT_LINES) {
+    const feed = source.indexOf("\n", start);
+    const end = feed < 0 ? source.length : feed;
+    wrapParagraph(source, start, end, capacity, out);
+    if (feed < 0) break;
+    start = feed + 1;
   }
-  return out.slice(0, MAX_TEXT_LINES);
+  return out;
+}
+
+/** Adds the lines of the paragraph source[start, end) to `out`, stopping once it holds 12. */
+function wrapParagraph(source: string, start: number, end: number, capacity: number, out: string[]): void {
+  if (start === end) {
+    out.push("");
+    return;
+  }
+  // Words lie between runs of white space; a run at either end leaves an empty word there.
+  WHITE_RUN.lastIndex = start;
+  let line = "";
+  let from = start;
+  for (;;) {
+    const run = WHITE_RUN.exec(source);
+    const to = run === null || run.index >= end ? end : run.index;
+    const word = source.slice(from, to);
+    const candidate = line !== "" ? line + " " + word : word;
+    if (candidate.length > capacity && line !== "") {
+      out.push(line);
+      if (out.length >= MAX_TEXT_LINES) return;
+      line = word;
+    } else {
+      line = candidate;
+    }
+    if (to === end) break;
+    // A run may reach past the paragraph's line feed: the paragraph then ends with an empty word.
+    from = Math.min(end, WHITE_RUN.lastIndex);
+  }
+  if (line !== "" || out.length === 0) out.push(line);
 }
 
 /** One placed line of a shape's text, in the shape's own box coordinates. */

@@ -1,0 +1,158 @@
+// Documents that are small as files and ask much of the editor, opened
+// through the page's file picker: each opens, or is refused with the reader's
+// message, within a generous time that only tells a hang apart, and the
+// editor answers afterwards. A long word or label is drawn only near the view,
+// where it looks as it does drawn whole.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { test } from "node:test";
+import { editorState, openEditor } from "./harness.mjs";
+import {
+  documentFile,
+  layersDocument,
+  longLabelDocument,
+  longTextDocument,
+  longWordDocument,
+  pagesDocument,
+  stackedShapesDocument,
+} from "./hostile-documents.mjs";
+
+/** Far beyond what any of these documents takes to open; only a hang runs into it. */
+const HANG_GUARD_MS = 60000;
+
+const statusText = (page) => page.locator(".status-copy").textContent();
+const frames = (page) => page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(() => ok()))));
+
+/** Opens the file through the page's picker and waits for the status line to read `status`. */
+async function openPicked(page, name, bytes, status) {
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByRole("banner").getByRole("button", { name: "Open", exact: true }).click()]);
+  await chooser.setFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
+  await page.waitForFunction((want) => document.querySelector(".status-copy")?.textContent === want, status, { timeout: HANG_GUARD_MS, polling: 50 });
+  await frames(page);
+}
+
+/** Ctrl+A selects this many objects, and "+ Page" adds a page: the editor answers. */
+async function expectAnswering(page, objects) {
+  await page.locator(".orvane-canvas").click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press("Control+a");
+  await page.waitForFunction((n) => window.__tqTest.state().selection.length === n, objects, { timeout: HANG_GUARD_MS });
+  const pages = (await editorState(page)).document.pages.length;
+  await page.getByRole("button", { name: "+ Page" }).click();
+  await page.waitForFunction((n) => document.querySelectorAll(".page-tab").length === n, pages + 1, { timeout: HANG_GUARD_MS });
+}
+
+const opened = (name) => `Opened ${name}`;
+const tooLarge = (what) => `This diagram is too large to open: ${what}.`;
+
+const CASES = [
+  ["a shape whose text is one word of a million letters", longWordDocument(1_000_000), opened, 1],
+  ["a connector whose label is one word of a million letters", longLabelDocument(1_000_000), opened, 3],
+  ["a shape whose text is a million characters of short words", longTextDocument(1_000_000), opened, 1],
+  ["a shape whose text is 60 million characters of short words", longTextDocument(60_000_000), () => tooLarge("one of its texts is longer than 1,000,000 characters"), 0],
+  ["25,000 shapes in one place", stackedShapesDocument(25_000), opened, 25_000],
+  ["a million shapes in one place", stackedShapesDocument(1_000_000), () => tooLarge("one of its pages has more than 25,000 shapes and connectors"), 0],
+  ["1,000 pages", pagesDocument(1000), opened, 0],
+  ["200,000 pages", pagesDocument(200_000), () => tooLarge("it has more than 1,000 pages"), 0],
+  ["a page of 10,000 layers", layersDocument(10_000), () => tooLarge("one of its pages has more than 1,000 layers"), 0],
+];
+
+for (const [what, doc, status, objects] of CASES) {
+  test(`a document of ${what} opens or is refused, and the editor answers`, async () => {
+    const { page, errors, close } = await openEditor();
+    try {
+      const name = "hostile.tqorvane";
+      const bytes = documentFile(doc);
+      await openPicked(page, name, bytes, status(name));
+      const s = await editorState(page);
+      // A refused file leaves the new document in edit.
+      assert.equal(s.fileName, status(name) === opened(name) ? name : "Untitled.tqorvane");
+      await expectAnswering(page, objects);
+      assert.equal(await statusText(page), status(name));
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+}
+
+/**
+ * How many pixels of two PNG images of one size differ by more than a third
+ * of the colour range. A long line's runs are placed by their measured widths,
+ * which may put them a fraction of a pixel from where the browser's own layout
+ * of the whole line puts them: that only shades their glyphs' edges, while a
+ * glyph a pixel or more out of place differs in full.
+ */
+function differingPixels(a, b) {
+  const dir = mkdtempSync(join(tmpdir(), "tq-hostile-"));
+  try {
+    writeFileSync(join(dir, "a.png"), a);
+    writeFileSync(join(dir, "b.png"), b);
+    try {
+      return Number(execFileSync("compare", ["-metric", "AE", "-fuzz", "35%", join(dir, "a.png"), join(dir, "b.png"), "null:"], { stdio: "pipe" }).toString() || 0);
+    } catch (e) {
+      if (e.status === 1) return Number(e.stderr.toString());
+      throw e;
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** The text drawn for the object with this data attribute. */
+const drawnText = (page, selector) => page.evaluate((sel) => [...document.querySelectorAll(`${sel} text`)].map((t) => t.textContent).join(""), selector);
+
+test("a long word and a long label are drawn near the view only, as they look drawn whole", async () => {
+  const { page, errors, close } = await openEditor();
+  try {
+    // The word's shape above, the label's two shapes and connector below it.
+    const doc = longWordDocument(200_000);
+    const labelled = longLabelDocument(200_000).pages[0].layers[0].objects;
+    doc.pages[0].layers[0].objects.push(...labelled.map((o) => (o.type === "connector" ? o : { ...o, y: 400 })));
+    await openPicked(page, "long.tqorvane", documentFile(doc), "Opened long.tqorvane");
+    const canvas = await page.locator(".orvane-canvas").boundingBox();
+    const shot = () => page.screenshot({ clip: canvas });
+    const whole = async () => {
+      await page.evaluate(() => window.__tqTest.drawAll(true));
+      await frames(page);
+      const png = await shot();
+      await page.evaluate(() => window.__tqTest.drawAll(false));
+      await frames(page);
+      return png;
+    };
+    // A sideways wheel step pans; with Ctrl, an upright one zooms.
+    const wheel = async (delta, ctrl) => {
+      await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
+      if (ctrl) await page.keyboard.down("Control");
+      await page.mouse.wheel(ctrl ? 0 : delta, ctrl ? delta : 0);
+      if (ctrl) await page.keyboard.up("Control");
+      await frames(page);
+    };
+    // At the start, along the word to the left, and zoomed out there: all near the middle of the
+    // word and the label, where a run's measured place and the browser's own layout of the whole
+    // line agree best (they drift apart by a pixel or so every ten thousand pixels from it).
+    const views = [
+      async () => {},
+      async () => {
+        for (let k = 0; k < 10; k++) await wheel(-150, false);
+      },
+      async () => {
+        for (let k = 0; k < 6; k++) await wheel(100, true);
+      },
+    ];
+    for (const view of views) {
+      await view();
+      await frames(page);
+      const wordDrawn = await drawnText(page, '[data-shape-id="s"]');
+      const labelDrawn = await drawnText(page, '[data-connector-id="c"]');
+      assert.ok(wordDrawn.length > 0 && wordDrawn.length < 20_000, `${wordDrawn.length} letters of the word drawn`);
+      assert.ok(labelDrawn.length > 0 && labelDrawn.length < 20_000, `${labelDrawn.length} letters of the label drawn`);
+      assert.equal(differingPixels(await shot(), await whole()), 0);
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});

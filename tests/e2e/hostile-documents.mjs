@@ -1,0 +1,76 @@
+// Documents that are small as files and ask much of the editor: one word of
+// many letters, a long label, a long text of short words, many objects in one
+// place, many pages, many layers. Shared by the browser tests and the opening
+// benchmark. Each is compact JSON in a ".tqorvane" archive, as the reader's
+// defaults fill in everything a record leaves out. `tag` keeps documents
+// opened one after another apart, in their identifiers and their texts.
+import { strToU8, zipSync } from "fflate";
+
+const LETTERS = "abcdefghijklmnopqrstuvwxyz";
+
+/** `n` characters of `pattern` repeated. */
+function filled(pattern, n) {
+  return pattern.repeat(Math.ceil(n / pattern.length)).slice(0, n);
+}
+
+const onePage = (objects) => ({ format: "tqorvane", pages: [{ id: "p", layers: [{ id: "l", objects }] }] });
+
+/** One shape, "s" and the tag, whose text is one word of `n` letters (beginning with the tag). */
+export function longWordDocument(n, tag = "") {
+  return onePage([{ id: "s" + tag, x: 300, y: 200, text: (tag + filled(LETTERS, n)).slice(0, n) }]);
+}
+
+/** One shape, "s" and the tag, whose text is `n` characters of short words (the first being the tag). */
+export function longTextDocument(n, tag = "") {
+  return onePage([{ id: "s" + tag, x: 300, y: 200, text: (tag + " " + filled("lorem ipsum dolor sit amet ", n)).slice(0, n) }]);
+}
+
+/** Two shapes joined by a connector, "c" and the tag, whose label is one word of `n` letters (beginning with the tag). */
+export function longLabelDocument(n, tag = "") {
+  return onePage([
+    { id: "a" + tag, x: 100, y: 200 },
+    { id: "b" + tag, x: 700, y: 200 },
+    { type: "connector", id: "c" + tag, from: { shapeId: "a" + tag }, to: { shapeId: "b" + tag }, label: (tag + filled(LETTERS, n)).slice(0, n) },
+  ]);
+}
+
+/** `n` shapes of nothing but an identifier ("s", the tag, "_" and a number), so all in the same place. */
+export function stackedShapesDocument(n, tag = "") {
+  return onePage(Array.from({ length: n }, (_, i) => ({ id: `s${tag}_${i}` })));
+}
+
+/** `n` pages of nothing. */
+export function pagesDocument(n) {
+  return { format: "tqorvane", pages: Array.from({ length: n }, () => ({})) };
+}
+
+/** One page of `n` layers of nothing. */
+export function layersDocument(n) {
+  return { format: "tqorvane", pages: [{ id: "p", layers: Array.from({ length: n }, () => ({})) }] };
+}
+
+/** `n` shapes ("s", the tag, "_" and a number) with short texts on a grid, each joined to the one before. */
+function gridObjects(n, tag) {
+  const objects = [];
+  for (let i = 0; i < n; i++) {
+    objects.push({ id: `s${tag}_${i}`, x: (i % 50) * 200, y: Math.floor(i / 50) * 120, text: "Step " + i });
+    if (i > 0) objects.push({ type: "connector", id: `c${tag}_${i}`, from: { shapeId: `s${tag}_${i - 1}` }, to: { shapeId: `s${tag}_${i}` } });
+  }
+  return objects;
+}
+
+/**
+ * An ordinary document about `bytes` long as a file: shapes with short texts
+ * on a grid, each joined to the one before. The reference for the opening
+ * benchmark, as large as the file it stands beside.
+ */
+export function ordinaryDocumentOfSize(bytes, tag = "") {
+  const sample = 1000;
+  const perShape = documentFile(onePage(gridObjects(sample, tag))).length / sample;
+  return onePage(gridObjects(Math.max(1, Math.round(bytes / perShape)), tag));
+}
+
+/** The bytes of a ".tqorvane" file holding the document (compact JSON, then the media type). */
+export function documentFile(doc) {
+  return zipSync({ "document.json": strToU8(JSON.stringify(doc)), mimetype: strToU8("application/vnd.tqorvane.diagram") });
+}

@@ -1,0 +1,69 @@
+// How much a document may hold to be opened. The page bar shows a tab for
+// every page, the layers panel a row for every layer of the current page, the
+// canvas draws every object of the page that lies in view (all of them, when
+// they lie in one place), the reader builds a record for every page, layer
+// and object, and a text field shows a selected shape's whole text; a small
+// file can claim millions of records (a compressed "document.json" of empty
+// ones) or a text of millions of characters. The bounds lie far above any
+// real diagram (a large one has tens of pages, tens of layers and a few
+// thousand objects, with texts of a few lines). The counts are checked on the
+// parsed JSON value, counting what the reader would make of it, before any
+// record is built; the length of each text as the reader takes it.
+
+export const MAX_PAGES = 1000;
+export const MAX_LAYERS_PER_PAGE = 1000;
+/** Shapes and connectors of one page. */
+export const MAX_OBJECTS_PER_PAGE = 25_000;
+/** Shapes, connectors and layers of all pages together. */
+export const MAX_RECORDS = 100_000;
+/** UTF-16 code units of any one text: a shape's text, a label, a name, an identifier. */
+export const MAX_TEXT_LENGTH = 1_000_000;
+
+export const TOO_MANY_PAGES = "This diagram is too large to open: it has more than 1,000 pages.";
+export const TOO_MANY_LAYERS = "This diagram is too large to open: one of its pages has more than 1,000 layers.";
+export const TOO_MANY_OBJECTS = "This diagram is too large to open: one of its pages has more than 25,000 shapes and connectors.";
+export const TOO_MANY_RECORDS = "This diagram is too large to open: it has more than 100,000 shapes, connectors and layers.";
+export const TEXT_TOO_LONG = "This diagram is too large to open: one of its texts is longer than 1,000,000 characters.";
+
+type Fields = Record<string, unknown>;
+
+function fieldsOf(value: unknown): Fields | null {
+  return typeof value === "object" && value !== null ? (value as Fields) : null;
+}
+
+/**
+ * The message refusing a parsed document that holds more than the bounds
+ * allow, or null. Counts as the reader builds: every element of `pages` is a
+ * page, every element of a page's `layers` a layer (a page without a list has
+ * one), every element of a layer's `objects` an object, whether it is kept or
+ * dropped later.
+ */
+export function documentSizeRefusal(value: Fields): string | null {
+  const pages = value.pages;
+  if (!Array.isArray(pages)) return null;
+  if (pages.length > MAX_PAGES) return TOO_MANY_PAGES;
+  let records = 0;
+  for (const page of pages) {
+    const layers = fieldsOf(page)?.layers;
+    if (!Array.isArray(layers)) {
+      records += 1;
+      continue;
+    }
+    if (layers.length > MAX_LAYERS_PER_PAGE) return TOO_MANY_LAYERS;
+    let objects = 0;
+    for (const layer of layers) {
+      const list = fieldsOf(layer)?.objects;
+      if (Array.isArray(list)) objects += list.length;
+    }
+    if (objects > MAX_OBJECTS_PER_PAGE) return TOO_MANY_OBJECTS;
+    records += Math.max(1, layers.length) + objects;
+    if (records > MAX_RECORDS) return TOO_MANY_RECORDS;
+  }
+  return null;
+}
+
+/** The text as the reader keeps it; refuses the document when it is longer than the bound. */
+export function boundedText(text: string): string {
+  if (text.length > MAX_TEXT_LENGTH) throw new Error(TEXT_TOO_LONG);
+  return text;
+}
