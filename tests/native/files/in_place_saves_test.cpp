@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "file_commands.h"
+#include "kill_at_byte.h"
 #include "test_support.h"
 
 namespace tq::files {
@@ -157,6 +158,7 @@ int save_killed_after(const std::string& path, const std::string& content, std::
   return wait_for_child(start_child([&] {
     ::setenv("TQ_KILL_FILE", path.c_str(), 1);
     ::setenv("TQ_KILL_AFTER", std::to_string(kill_after).c_str(), 1);
+    tq_kill_at_byte_arm();
     write_file_bytes(path, bytes_of(content));
   }));
 }
@@ -214,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
               const int status = wait_for_child(start_child([&] {
                 ::setenv("TQ_KILL_FILE", names[0].c_str(), 1);
                 ::setenv("TQ_KILL_AFTER", "70000", 1);
+                tq_kill_at_byte_arm();
                 repair_unfinished_save(names[0]);
               }));
               EXPECT_TRUE(WIFSIGNALED(status)) << "putting right was not killed";
