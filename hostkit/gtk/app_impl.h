@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostkit.h"
+#include "message_replies.h"
 
 namespace hostkit {
 
@@ -115,8 +116,8 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
 // Registers the framework's own operations (events, windows, web views, app).
 void register_core_ops(AppImpl& app);
 
-// Sends the answer for a bridge message and drops the reply.
-void answer_message(WebKitScriptMessageReply* reply, JSCContext* ctx, bool ok, const std::string& json_or_error);
+// Answers a bridge message: its JSON value, or its error text.
+void answer_message(MessageReply& reply, bool ok, const std::string& json_or_error);
 
 std::string json_text(const nlohmann::json& value);
 

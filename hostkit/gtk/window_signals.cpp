@@ -129,6 +129,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   auto* d = static_cast<WindowSignalData*>(data);
   auto app = d->app.lock();
   if (!app) return FALSE;
+  MessageDelivery delivery(reply, message);
   app->handle_message(d->rec, message, reply);
   return TRUE;
 }
@@ -137,6 +138,7 @@ gboolean on_read_ask(WebKitUserContentManager*, JSCValue* message, WebKitScriptM
   auto* d = static_cast<WindowSignalData*>(data);
   auto app = d->app.lock();
   if (!app) return FALSE;
+  MessageDelivery delivery(reply, message);
   app->handle_read_ask(d->rec, message, reply);
   return TRUE;
 }
@@ -145,7 +147,7 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
                          gpointer data) {
   auto* d = static_cast<WindowSignalData*>(data);
   auto app = d->app.lock();
-  JSCContext* ctx = jsc_value_get_context(message);
+  MessageDelivery delivery(reply, message);
   char* raw = jsc_value_to_string(message);
   nlohmann::json msg = nlohmann::json::parse(raw ? raw : "", nullptr, false);
   g_free(raw);
@@ -179,7 +181,8 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
     const char* title = gtk_window_get_title(rec->window);
     answer = json_text(title ? title : "");
   }
-  answer_message(reply, ctx, true, answer);
+  MessageReply answering(reply);
+  answer_message(answering, true, answer);
   return TRUE;
 }
 
