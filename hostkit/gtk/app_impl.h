@@ -121,9 +121,10 @@ void answer_message(MessageReply& reply, bool ok, const std::string& json_or_err
 
 std::string json_text(const nlohmann::json& value);
 
-// Runs a command's blocking work on a worker thread and hands its answer to
-// `deliver` on the main thread.
-void answer_in_background(std::function<InvokeAnswer()> work, std::function<void(InvokeAnswer)> deliver);
+// Runs a command's blocking work on a worker thread of the named queue and
+// hands its answer to `deliver` on the main thread.
+void answer_in_background(const std::string& queue, std::function<InvokeAnswer()> work,
+                          std::function<void(InvokeAnswer)> deliver);
 
 // The answer for whatever a command or operation threw.
 std::string thrown_text(std::exception_ptr thrown);

@@ -96,7 +96,7 @@ void AppImpl::run_command(const InvokeRequest& request, std::function<void(Invok
         if (prepare) prepare(done);
         return done;
       };
-      answer_in_background(std::move(work), std::move(deliver));
+      answer_in_background(answer->queue, std::move(work), std::move(deliver));
       return;
     }
     if (prepare) prepare(*answer);
