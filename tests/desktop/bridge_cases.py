@@ -1,6 +1,6 @@
 """Cases of the bridge under strain: large calls and large events one after the
-other, and file commands answering while secret calls wait on the keyring's
-unlock prompt."""
+other, answers given long after their calls, and file commands answering
+while secret calls wait on the keyring's unlock prompt."""
 import os
 import subprocess
 import threading
@@ -17,6 +17,42 @@ def case_bridge_large_alternating(c):
     expect_ok(status, lines)
     with open(os.path.join(c.tmp, "big.bin"), "rb") as f:
         expect(f.read() == bytes([7]) * (20 << 20), "the last save holds other bytes")
+
+
+def case_bridge_late_answers(c):
+    # The saves go to a pipe, which holds each save until the page asks the test to empty it.
+    pipe = os.path.join(c.tmp, "pipe")
+    os.mkfifo(pipe)
+    reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+    size = 20 << 20
+    drained = []
+
+    def on_line(line):
+        if not line.startswith("DRAIN "):
+            return
+        round_ = int(line.split()[1])
+        got = bytearray()
+        deadline = time.time() + TIMEOUT
+        while len(got) < size:
+            expect(time.time() < deadline, f"round {round_}: the save stopped after {len(got)} bytes")
+            try:
+                chunk = os.read(reader, min(size - len(got), 1 << 20))
+            except BlockingIOError:
+                chunk = b""
+            if not chunk:
+                # The pipe is empty (or the save has not opened it yet): like a slow
+                # disk, the test takes the next bytes a little later.
+                time.sleep(0.01)
+            got += chunk
+        drained.append(got == bytes([round_]) * size)
+
+    proc = c.start(c.compose("bridge_late_answers.js", (), {"PIPE": pipe}))
+    try:
+        status, lines = follow(proc, on_line, TIMEOUT * 4, "bridge_late_answers.js")
+    finally:
+        os.close(reader)
+    expect_ok(status, lines)
+    expect(drained == [True] * 6, f"the saves' bytes as they reached the pipe: {drained}")
 
 
 class LockedKeyring:
