@@ -58,7 +58,11 @@ struct InvokeRequest {
 // page receives as the plain rejection value. A command whose work may block
 // (a file system or a keyring waiting on the user) answers with `background`
 // work instead: the framework runs it on a worker thread and sends the answer
-// it produces, so the window keeps drawing meanwhile.
+// it produces, so the window keeps drawing meanwhile. Background work waits
+// its turn in the worker queue that `queue` names (the unnamed one unless the
+// command chooses), each queue with workers of its own, so that work that
+// waits long in one queue (a keyring's unlock prompt left open) never holds
+// back the work of another (a save).
 //
 // An answer of bytes travels as a byte list (a JSON array of numbers 0 to
 // 255) over the message channel; to a call over the private scheme it is
@@ -69,15 +73,20 @@ struct InvokeAnswer {
   std::function<InvokeAnswer()> background;
   std::shared_ptr<const std::vector<unsigned char>> bytes;  // when set, the value
   std::shared_ptr<ByteReader> reader;  // when set, the value (only where the request takes one)
+  std::string queue;                   // the worker queue of `background`
 
-  static InvokeAnswer value(const std::string& json_text) { return {true, json_text, {}, {}, {}}; }
-  static InvokeAnswer null() { return {true, "null", {}, {}, {}}; }
-  static InvokeAnswer error(std::string message) { return {false, std::move(message), {}, {}, {}}; }
-  static InvokeAnswer in_background(std::function<InvokeAnswer()> work) { return {true, {}, std::move(work), {}, {}}; }
-  static InvokeAnswer byte_list(std::vector<unsigned char> bytes) {
-    return {true, {}, {}, std::make_shared<const std::vector<unsigned char>>(std::move(bytes)), {}};
+  static InvokeAnswer value(const std::string& json_text) { return {true, json_text, {}, {}, {}, {}}; }
+  static InvokeAnswer null() { return {true, "null", {}, {}, {}, {}}; }
+  static InvokeAnswer error(std::string message) { return {false, std::move(message), {}, {}, {}, {}}; }
+  static InvokeAnswer in_background(std::function<InvokeAnswer()> work, std::string queue = {}) {
+    return {true, {}, std::move(work), {}, {}, std::move(queue)};
   }
-  static InvokeAnswer byte_reader(std::shared_ptr<ByteReader> reader) { return {true, {}, {}, {}, std::move(reader)}; }
+  static InvokeAnswer byte_list(std::vector<unsigned char> bytes) {
+    return {true, {}, {}, std::make_shared<const std::vector<unsigned char>>(std::move(bytes)), {}, {}};
+  }
+  static InvokeAnswer byte_reader(std::shared_ptr<ByteReader> reader) {
+    return {true, {}, {}, {}, std::move(reader), {}};
+  }
   // The JSON text of the value: `text`, or the byte list.
   std::string json() const;
 };

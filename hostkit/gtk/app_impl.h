@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostkit.h"
+#include "message_replies.h"
 
 namespace hostkit {
 
@@ -117,14 +118,15 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
 // Registers the framework's own operations (events, windows, web views, app).
 void register_core_ops(AppImpl& app);
 
-// Sends the answer for a bridge message and drops the reply.
-void answer_message(WebKitScriptMessageReply* reply, JSCContext* ctx, bool ok, const std::string& json_or_error);
+// Answers a bridge message: its JSON value, or its error text.
+void answer_message(MessageReply& reply, bool ok, const std::string& json_or_error);
 
 std::string json_text(const nlohmann::json& value);
 
-// Runs a command's blocking work on a worker thread and hands its answer to
-// `deliver` on the main thread.
-void answer_in_background(std::function<InvokeAnswer()> work, std::function<void(InvokeAnswer)> deliver);
+// Runs a command's blocking work on a worker thread of the named queue and
+// hands its answer to `deliver` on the main thread.
+void answer_in_background(const std::string& queue, std::function<InvokeAnswer()> work,
+                          std::function<void(InvokeAnswer)> deliver);
 
 // The answer for whatever a command or operation threw.
 std::string thrown_text(std::exception_ptr thrown);

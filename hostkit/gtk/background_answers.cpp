@@ -1,5 +1,8 @@
-// Commands whose work may block run on a small pool of worker threads; their
-// answers go back to the page from the main thread, in the order they finish.
+// Commands whose work may block run on worker threads, in queues that the
+// commands name, each a small pool of its own; their answers go back to the
+// page from the main thread, in the order they finish.
+
+#include <map>
 
 #include "app_impl.h"
 
@@ -7,7 +10,7 @@ namespace hostkit {
 
 namespace {
 
-// At most this many blocking commands run at once; later ones wait their turn.
+// At most this many commands of one queue run at once; later ones wait their turn.
 constexpr int worker_threads = 4;
 
 struct Job {
@@ -34,8 +37,11 @@ void run_job(gpointer data, gpointer) {
   g_main_context_invoke(nullptr, deliver, job);
 }
 
-GThreadPool* pool() {
-  static GThreadPool* p = g_thread_pool_new(run_job, nullptr, worker_threads, FALSE, nullptr);
+// The pool of a queue, made when its first command comes (main thread only).
+GThreadPool* pool(const std::string& queue) {
+  static std::map<std::string, GThreadPool*> pools;
+  GThreadPool*& p = pools[queue];
+  if (!p) p = g_thread_pool_new(run_job, nullptr, worker_threads, FALSE, nullptr);
   return p;
 }
 
@@ -51,8 +57,9 @@ std::string thrown_text(std::exception_ptr thrown) {
   }
 }
 
-void answer_in_background(std::function<InvokeAnswer()> work, std::function<void(InvokeAnswer)> deliver) {
-  g_thread_pool_push(pool(), new Job{std::move(work), std::move(deliver), {}}, nullptr);
+void answer_in_background(const std::string& queue, std::function<InvokeAnswer()> work,
+                          std::function<void(InvokeAnswer)> deliver) {
+  g_thread_pool_push(pool(queue), new Job{std::move(work), std::move(deliver), {}}, nullptr);
 }
 
 }  // namespace hostkit

@@ -21,6 +21,24 @@
     return String(e);
   }
 
+  // The text a message is answered with. An answer given after the message
+  // was delivered arrives as a rejection whose message is {"late": <the text>}
+  // (the shell's message_replies.h); any other rejection is a failure.
+  function settled(reply) {
+    return reply.catch(function (e) {
+      var message = e && typeof e.message === "string" ? e.message : "";
+      if (message.slice(0, 8) !== '{"late":') throw e;
+      var late;
+      try {
+        late = JSON.parse(message).late;
+      } catch (ignored) {
+        throw e;
+      }
+      if (typeof late !== "string") throw e;
+      return late;
+    });
+  }
+
   function isBytes(value) {
     return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
   }
@@ -43,7 +61,7 @@
     } catch (e) {
       return Promise.reject(errorText(e));
     }
-    return channel.postMessage(text).then(
+    return settled(channel.postMessage(text)).then(
       function (answer) {
         var parsed = JSON.parse(answer);
         if (parsed.ok) return parsed.value;
@@ -96,7 +114,7 @@
       function ask() {
         while (!failed && asked < count && asked - placed < SLICES_ASKED_AHEAD) {
           var index = asked++;
-          bytesChannel.postMessage(JSON.stringify({ read: announced.read, slice: index })).then(place.bind(null, index), fail);
+          settled(bytesChannel.postMessage(JSON.stringify({ read: announced.read, slice: index }))).then(place.bind(null, index), fail);
         }
       }
       ask();

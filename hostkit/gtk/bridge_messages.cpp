@@ -5,12 +5,9 @@
 
 namespace hostkit {
 
-void answer_message(WebKitScriptMessageReply* reply, JSCContext* ctx, bool ok, const std::string& json_or_error) {
-  std::string text = ok ? "{\"ok\":true,\"value\":" + json_or_error + "}"
-                        : "{\"ok\":false,\"error\":" + json_text(json_or_error) + "}";
-  JSCValue* value = jsc_value_new_string(ctx, text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+void answer_message(MessageReply& reply, bool ok, const std::string& json_or_error) {
+  reply.send_text(ok ? "{\"ok\":true,\"value\":" + json_or_error + "}"
+                     : "{\"ok\":false,\"error\":" + json_text(json_or_error) + "}");
 }
 
 namespace {
@@ -18,15 +15,10 @@ namespace {
 class BridgeCall : public OpCall {
  public:
   BridgeCall(std::shared_ptr<AppImpl> app, WindowRec* rec, std::string name, nlohmann::json args,
-             WebKitScriptMessageReply* reply, JSCContext* ctx)
-      : app_(std::move(app)), label_(rec->label), name_(std::move(name)), args_(std::move(args)),
-        reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
+             WebKitScriptMessageReply* reply)
+      : app_(std::move(app)), label_(rec->label), name_(std::move(name)), args_(std::move(args)), reply_(reply) {}
   ~BridgeCall() override {
-    if (reply_) {
-      answer_message(reply_, ctx_, false, "the operation ended without an answer");
-      webkit_script_message_reply_unref(reply_);
-    }
-    g_object_unref(ctx_);
+    if (!reply_.answered()) answer_message(reply_, false, "the operation ended without an answer");
   }
   const std::string& name() const override { return name_; }
   const nlohmann::json& args() const override { return args_; }
@@ -50,17 +42,13 @@ class BridgeCall : public OpCall {
 
  private:
   void finish(bool ok, const std::string& text) {
-    if (!reply_) return;
-    answer_message(reply_, ctx_, ok, text);
-    webkit_script_message_reply_unref(reply_);
-    reply_ = nullptr;
+    if (!reply_.answered()) answer_message(reply_, ok, text);
   }
   std::shared_ptr<AppImpl> app_;
   std::string label_;
   std::string name_;
   nlohmann::json args_;
-  WebKitScriptMessageReply* reply_;
-  JSCContext* ctx_;
+  MessageReply reply_;
 };
 
 
@@ -68,29 +56,18 @@ class BridgeCall : public OpCall {
 // when it is dropped unanswered.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* ctx)
-      : reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
-  ~PendingReply() {
-    send(false, "the command ended without an answer");
-    g_object_unref(ctx_);
-  }
+  explicit PendingReply(WebKitScriptMessageReply* reply) : reply_(std::make_unique<MessageReply>(reply)) {}
+  ~PendingReply() { send(false, "the command ended without an answer"); }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   // Leaves the answer to someone else.
-  void hand_over() {
-    if (reply_) webkit_script_message_reply_unref(reply_);
-    reply_ = nullptr;
-  }
+  void hand_over() { reply_.reset(); }
   void send(bool ok, const std::string& text) {
-    if (!reply_) return;
-    answer_message(reply_, ctx_, ok, text);
-    webkit_script_message_reply_unref(reply_);
-    reply_ = nullptr;
+    if (reply_ && !reply_->answered()) answer_message(*reply_, ok, text);
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* ctx_;
+  std::unique_ptr<MessageReply> reply_;
 };
 
 }  // namespace
@@ -119,7 +96,7 @@ void AppImpl::run_command(const InvokeRequest& request, std::function<void(Invok
         if (prepare) prepare(done);
         return done;
       };
-      answer_in_background(std::move(work), std::move(deliver));
+      answer_in_background(answer->queue, std::move(work), std::move(deliver));
       return;
     }
     if (prepare) prepare(*answer);
@@ -130,8 +107,7 @@ void AppImpl::run_command(const InvokeRequest& request, std::function<void(Invok
 }
 
 void AppImpl::handle_message(WindowRec* rec, JSCValue* message, WebKitScriptMessageReply* reply) {
-  JSCContext* ctx = jsc_value_get_context(message);
-  auto pending = std::make_shared<PendingReply>(reply, ctx);
+  auto pending = std::make_shared<PendingReply>(reply);
   if (!jsc_value_is_string(message)) return pending->send(false, "malformed bridge message");
   std::string text;
   if (char* raw = jsc_value_to_string(message)) {
@@ -151,7 +127,7 @@ void AppImpl::handle_message(WindowRec* rec, JSCValue* message, WebKitScriptMess
     if (!permissions || !permissions->allows(name, caller)) {
       return pending->send(false, permissions ? permissions->refusal(name) : name + " not allowed");
     }
-    auto call = std::make_shared<BridgeCall>(shared_from_this(), rec, name, std::move(msg.args), reply, ctx);
+    auto call = std::make_shared<BridgeCall>(shared_from_this(), rec, name, std::move(msg.args), reply);
     pending->hand_over();  // the call answers from here on
     try {
       ops.at(name)(call);

@@ -4,7 +4,9 @@
 //   the call's answer   {"read": <id>, "size": <bytes>, "slice": <bytes per slice>}
 //                       (Content-Type kByteReadType; "read" is null when size is 0)
 //   the page asks       hostkitBytes.postMessage('{"read": <id>, "slice": <n>}')
-//   and is answered     the base64 text of slice n, or rejected with the error text
+//   and is answered     the base64 text of slice n (in its late form when the
+//                       slice was not ready as the ask arrived, message_replies.h),
+//                       or rejected with the error text
 //
 // Each slice crosses to the page in one message. WebKit hands a scheme
 // response's body over in 8 KB pieces, one message each, and each such
@@ -62,34 +64,11 @@ struct ByteRead {
   gint64 touched = 0;          // monotonic time of the start or the last ask
   std::uint64_t asked = 0;     // slices asked for so far
   std::uint64_t answered = 0;  // slices handed out so far
-  struct Ask {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
-  };
+  using Ask = std::unique_ptr<MessageReply>;
   std::deque<Ask> waiting;  // asks not answered yet, oldest first
 };
 
 namespace {
-
-void answer_text(ByteRead::Ask ask, std::string text) {
-  auto* held = new std::string(std::move(text));
-  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, held);
-  // From bytes rather than a C string: the text is ASCII, and WebKit takes
-  // it over several times faster this way.
-  JSCValue* value = jsc_value_new_string_from_bytes(ask.context, bytes);
-  webkit_script_message_reply_return_value(ask.reply, value);
-  g_object_unref(value);
-  g_bytes_unref(bytes);
-  webkit_script_message_reply_unref(ask.reply);
-  g_object_unref(ask.context);
-}
-
-void answer_error(ByteRead::Ask ask, const std::string& text) {
-  webkit_script_message_reply_return_error_message(ask.reply, text.c_str());
-  webkit_script_message_reply_unref(ask.reply);
-  g_object_unref(ask.context);
-}
 
 struct Wakeup {
   std::weak_ptr<AppImpl> app;
@@ -160,7 +139,7 @@ void AppImpl::answer_read_asks(std::uint64_t id) {
   {
     std::lock_guard<std::mutex> held(read->lock);
     while (!read->waiting.empty() && !read->ready.empty()) {
-      answers.emplace_back(read->waiting.front(), std::move(read->ready.front()));
+      answers.emplace_back(std::move(read->waiting.front()), std::move(read->ready.front()));
       read->waiting.pop_front();
       read->ready.pop_front();
     }
@@ -169,7 +148,7 @@ void AppImpl::answer_read_asks(std::uint64_t id) {
     error = read->error;
   }
   // Answered without the lock, so that the encoding thread goes on meanwhile.
-  for (auto& [ask, text] : answers) answer_text(ask, std::move(text));
+  for (auto& [ask, text] : answers) ask->send_text(text);
   read->answered += answers.size();
   // A failure is told to the asks that wait for it, or to the next one.
   if (failed && !read->waiting.empty()) {
@@ -191,9 +170,8 @@ void AppImpl::drop_read(std::uint64_t id, const std::string& why) {
     read->wake.notify_all();
   }
   while (!read->waiting.empty()) {
-    ByteRead::Ask ask = read->waiting.front();
+    read->waiting.front()->send_error(why);
     read->waiting.pop_front();
-    answer_error(ask, why);
   }
 }
 
@@ -206,7 +184,7 @@ void AppImpl::drop_reads(WebKitWebView* view) {
 }
 
 void AppImpl::handle_read_ask(WindowRec* rec, JSCValue* message, WebKitScriptMessageReply* reply) {
-  ByteRead::Ask ask{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))};
+  auto ask = std::make_unique<MessageReply>(reply);
   // An ask is a short text; anything longer is refused before it is parsed.
   constexpr std::size_t kLongestAsk = 128;
   nlohmann::json asked;
@@ -217,19 +195,19 @@ void AppImpl::handle_read_ask(WindowRec* rec, JSCValue* message, WebKitScriptMes
   }
   const bool well_formed = asked.is_object() && asked.contains("read") && asked["read"].is_number_unsigned() &&
                            asked.contains("slice") && asked["slice"].is_number_unsigned();
-  if (!well_formed) return answer_error(ask, "malformed read request");
+  if (!well_formed) return ask->send_error("malformed read request");
   auto it = reads.find(asked["read"].get<std::uint64_t>());
-  if (it == reads.end() || it->second->view != rec->view) return answer_error(ask, "no such read");
+  if (it == reads.end() || it->second->view != rec->view) return ask->send_error("no such read");
   const std::uint64_t id = it->first;
   ByteRead& read = *it->second;
   const std::uint64_t slice = asked["slice"].get<std::uint64_t>();
   if (slice != read.asked || slice >= read.slices) {
-    answer_error(ask, "slices asked out of order");
+    ask->send_error("slices asked out of order");
     return drop_read(id, "slices asked out of order");
   }
   ++read.asked;
   read.touched = g_get_monotonic_time();
-  read.waiting.push_back(ask);
+  read.waiting.push_back(std::move(ask));
   answer_read_asks(id);
 }
 

@@ -161,6 +161,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   auto* d = static_cast<WindowSignalData*>(data);
   auto app = d->app.lock();
   if (!app) return FALSE;
+  MessageDelivery delivery(reply, message);
   app->handle_message(d->rec, message, reply);
   return TRUE;
 }
@@ -169,6 +170,7 @@ gboolean on_read_ask(WebKitUserContentManager*, JSCValue* message, WebKitScriptM
   auto* d = static_cast<WindowSignalData*>(data);
   auto app = d->app.lock();
   if (!app) return FALSE;
+  MessageDelivery delivery(reply, message);
   app->handle_read_ask(d->rec, message, reply);
   return TRUE;
 }
@@ -177,7 +179,7 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
                          gpointer data) {
   auto* d = static_cast<WindowSignalData*>(data);
   auto app = d->app.lock();
-  JSCContext* ctx = jsc_value_get_context(message);
+  MessageDelivery delivery(reply, message);
   char* raw = jsc_value_to_string(message);
   nlohmann::json msg = nlohmann::json::parse(raw ? raw : "", nullptr, false);
   g_free(raw);
@@ -211,16 +213,14 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
     const char* title = gtk_window_get_title(rec->window);
     answer = json_text(title ? title : "");
   } else if (op == "shot" && rec) {
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(ctx);
-    save_window_shot(rec->window, msg.value("path", ""), [reply, ctx](const std::string& error) {
-      answer_message(reply, ctx, true, json_text(error.empty() ? nlohmann::json(true) : nlohmann::json(error)));
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(ctx);
+    auto answering = std::make_shared<MessageReply>(reply);
+    save_window_shot(rec->window, msg.value("path", ""), [answering](const std::string& error) {
+      answer_message(*answering, true, json_text(error.empty() ? nlohmann::json(true) : nlohmann::json(error)));
     });
     return TRUE;
   }
-  answer_message(reply, ctx, true, answer);
+  MessageReply answering(reply);
+  answer_message(answering, true, answer);
   return TRUE;
 }
 

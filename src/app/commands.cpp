@@ -60,7 +60,10 @@ hostkit::InvokeAnswer account_answer(const account::Result<T>& r) {
 }
 
 // The secret commands talk to the Secret Service, which may wait on an unlock
-// prompt: they answer from a worker thread.
+// prompt for as long as the user leaves it open: they answer from worker
+// threads of their own queue, so that they never hold back the file commands.
+const std::string secrets_queue = "secrets";
+
 std::optional<hostkit::InvokeAnswer> handle_account(const std::string& name, CommandArgs& args) {
   if (name == "tq_account_listen") {
     // The sign-in's state, when given, is the only one that ends the listener.
@@ -80,11 +83,13 @@ std::optional<hostkit::InvokeAnswer> handle_account(const std::string& name, Com
   if (name == "tq_account_get_secret") {
     auto app_id = args.text("appId");
     if (!app_id) return arg_error(args);
-    return hostkit::InvokeAnswer::in_background([id = *app_id] {
-      auto r = account::get_secret(id);
-      if (!r.ok()) return hostkit::InvokeAnswer::error(r.error());
-      return r.value() ? json_answer(*r.value()) : hostkit::InvokeAnswer::null();
-    });
+    return hostkit::InvokeAnswer::in_background(
+        [id = *app_id] {
+          auto r = account::get_secret(id);
+          if (!r.ok()) return hostkit::InvokeAnswer::error(r.error());
+          return r.value() ? json_answer(*r.value()) : hostkit::InvokeAnswer::null();
+        },
+        secrets_queue);
   }
   if (name == "tq_account_set_secret") {
     auto app_id = args.text("appId");
@@ -92,12 +97,13 @@ std::optional<hostkit::InvokeAnswer> handle_account(const std::string& name, Com
     auto value = args.text("value");
     if (!value) return arg_error(args);
     return hostkit::InvokeAnswer::in_background(
-        [id = *app_id, text = *value] { return account_answer(account::set_secret(id, text)); });
+        [id = *app_id, text = *value] { return account_answer(account::set_secret(id, text)); }, secrets_queue);
   }
   if (name == "tq_account_delete_secret") {
     auto app_id = args.text("appId");
     if (!app_id) return arg_error(args);
-    return hostkit::InvokeAnswer::in_background([id = *app_id] { return account_answer(account::delete_secret(id)); });
+    return hostkit::InvokeAnswer::in_background([id = *app_id] { return account_answer(account::delete_secret(id)); },
+                                                secrets_queue);
   }
   return std::nullopt;
 }

@@ -10,6 +10,7 @@ The cases are the case_* functions of the *_cases modules beside this file.
 import sys
 
 import account_cases
+import bridge_cases
 import export_case
 import file_cases
 import keys_menu_cases
@@ -19,8 +20,8 @@ import window_cases
 from harness import Case
 
 CASES = {name[len("case_"):]: fn
-         for module in (window_cases, keys_menu_cases, account_cases, export_case, file_cases, save_cases,
-                       update_cases)
+         for module in (window_cases, keys_menu_cases, account_cases, bridge_cases, export_case, file_cases,
+                        save_cases, update_cases)
          for name, fn in vars(module).items() if name.startswith("case_")}
 
 if __name__ == "__main__":

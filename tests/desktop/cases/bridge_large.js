@@ -40,11 +40,13 @@ expect(gone.hash === BIG_SHA256 || (typeof gone.error === "string" && gone.error
   "a read during a removal answered " + JSON.stringify(gone));
 
 // The slice protocol itself: a call that answers bytes announces them, and
-// the page asks for their slices in order.
+// the page asks for their slices in order. A slice that was not ready when
+// it was asked for comes later, as a rejection whose message is {"late": text}.
 const invokeUrl = (cmd, args) => "/__hostkit__/invoke?" + encodeURIComponent(JSON.stringify({ cmd, args }));
 const announce = async (path) => (await fetch(invokeUrl("read_file_bytes", { path }), { method: "POST" })).json();
 const ask = (read, slice) =>
   window.webkit.messageHandlers.hostkitBytes.postMessage(JSON.stringify({ read, slice })).catch((e) => {
+    if (e.message.startsWith('{"late":')) return JSON.parse(e.message).late;
     throw e.message;
   });
 await host.invokeBinary("write_file_bytes", { path: DIR + "/one.bin", contents: new Uint8Array([0xfb]) });
