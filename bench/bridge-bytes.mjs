@@ -12,10 +12,10 @@
 //
 //   node bench/bridge-bytes.mjs 32       (only the sizes whose label starts so)
 import { spawn, spawnSync, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, openSync, writeSync, closeSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { randomFillSync } from "node:crypto";
+import { makeRandomFile } from "./random-file.mjs";
 
 const root = resolve(new URL("..", import.meta.url).pathname);
 const host = join(root, "build/native/tests/desktop/tq_test_host");
@@ -37,14 +37,6 @@ const sizes = [
   { label: "64 MiB (limit)", size: 64 * MiB },
   { label: "256 MiB", size: 256 * MiB },
 ].filter((entry) => only.length === 0 || only.some((o) => entry.label.startsWith(o)));
-
-function makeFile(path, size) {
-  const fd = openSync(path, "w");
-  const chunk = Buffer.alloc(Math.min(size, 4 * MiB));
-  randomFillSync(chunk);
-  for (let left = size; left > 0; left -= chunk.length) writeSync(fd, chunk, 0, Math.min(left, chunk.length));
-  closeSync(fd);
-}
 
 function seconds(cmd, args) {
   const start = process.hrtime.bigint();
@@ -99,7 +91,7 @@ console.log(`UI process peak memory with no transfer: ${mb(idle.peak)}\n`);
 console.log("size             way     bridge      frames (longest gap)   reference          ratio    UI peak (minus idle, × size)");
 for (const entry of sizes) {
   const path = join(work, entry.label.replace(/\W+/g, "-") + ".bin");
-  makeFile(path, entry.size);
+  makeRandomFile(path, entry.size);
   execFileSync("cat", [path], { stdio: "ignore" });  // warm the page cache, as the bridge's read will be
   const cat = seconds("sh", ["-c", `cat '${path}' > /dev/null`]);
   const cp = seconds("cp", [path, path + ".copy"]);

@@ -12,10 +12,10 @@
 // is the process's own private memory at its highest (sampled from /proc
 // every millisecond): what a package would cost if it were read into memory.
 import { execFileSync } from "node:child_process";
-import { closeSync, existsSync, mkdtempSync, openSync, rmSync, writeSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { randomFillSync } from "node:crypto";
+import { makeRandomFile } from "./random-file.mjs";
 
 const root = resolve(new URL("..", import.meta.url).pathname);
 const library = join(root, "build/native/hostkit/libhostkit_updater.a");
@@ -34,14 +34,6 @@ const sizes = [
 const work = mkdtempSync(join(tmpdir(), "tq-bench-updater-"));
 const VERSION = "1.0.0";
 
-function makeFile(path, size) {
-  const fd = openSync(path, "w");
-  const chunk = Buffer.alloc(Math.min(size, 4 * MiB));
-  randomFillSync(chunk);
-  for (let left = size; left > 0; left -= chunk.length) writeSync(fd, chunk, 0, Math.min(left, chunk.length));
-  closeSync(fd);
-}
-
 const mib = (bytes) => (bytes / MiB).toFixed(1).padStart(8) + " MiB";
 
 try {
@@ -58,7 +50,7 @@ try {
   console.log("package   form        updater: peak RSS   peak anonymous   time  | minisign -V: peak RSS   peak anonymous   time");
   for (const { label, size } of sizes) {
     const file = join(work, "package.tar.gz");
-    makeFile(file, size);
+    makeRandomFile(file, size);
     for (const [form, flags] of [["plain", ["-l"]], ["pre-hashed", []]]) {
       const sig = join(work, "package.minisig");
       execFileSync("minisign", ["-S", ...flags, "-s", sec, "-m", file, "-x", sig, "-t", `version:${VERSION}`], {
