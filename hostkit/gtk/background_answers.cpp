@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app_impl.h"
+#include "main_thread.h"
 
 namespace hostkit {
 
@@ -34,7 +35,7 @@ void run_job(gpointer data, gpointer) {
     job->answer = InvokeAnswer::error(thrown_text(std::current_exception()));
   }
   job->work = nullptr;
-  g_main_context_invoke(nullptr, deliver, job);
+  run_on_main_thread(deliver, job);
 }
 
 // The pool of a queue, made when its first command comes (main thread only).

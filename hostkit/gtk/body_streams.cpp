@@ -3,6 +3,7 @@
 // body is never held whole once more on its way to the file.
 
 #include "app_impl.h"
+#include "main_thread.h"
 
 namespace hostkit {
 
@@ -19,9 +20,8 @@ class BodyStream : public ByteStream {
     // The streams hold the requests' bodies, which belong to the main thread.
     for (GInputStream* stream : streams_) {
       if (!stream) continue;
-      g_main_context_invoke(
-          nullptr,
-          [](gpointer s) {
+      run_on_main_thread(
+          [](gpointer s) -> gboolean {
             g_object_unref(s);
             return G_SOURCE_REMOVE;
           },

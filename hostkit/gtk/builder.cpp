@@ -11,6 +11,7 @@
 #include "window_signals.h"
 
 #include "app_impl.h"
+#include "main_thread.h"
 
 namespace hostkit {
 
@@ -258,6 +259,7 @@ void set_default_icon(const AppImpl& app) {
 }  // namespace
 
 App Builder::build(Context context, int argc, char** argv) {
+  mark_main_thread();
   auto impl = std::make_shared<AppImpl>();
   impl->config = std::move(context.config);
   impl->assets = context.assets;

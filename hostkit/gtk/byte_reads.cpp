@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "app_impl.h"
+#include "main_thread.h"
 #include "byte_slices.h"
 
 namespace hostkit {
@@ -94,9 +95,8 @@ void encode_ahead(std::shared_ptr<ByteRead> read, std::weak_ptr<AppImpl> app, st
         r.error = std::move(error);
       }
     }
-    g_main_context_invoke(
-        nullptr,
-        [](gpointer data) {
+    run_on_main_thread(
+        [](gpointer data) -> gboolean {
           std::unique_ptr<Wakeup> wakeup(static_cast<Wakeup*>(data));
           if (auto app = wakeup->app.lock()) app->answer_read_asks(wakeup->id);
           return G_SOURCE_REMOVE;

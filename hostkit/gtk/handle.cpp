@@ -1,6 +1,7 @@
 // The handle that native code keeps to reach a running application from any thread.
 
 #include "app_impl.h"
+#include "main_thread.h"
 
 namespace hostkit {
 
@@ -17,8 +18,7 @@ bool post_emit(const std::shared_ptr<AppImpl>& impl, const std::string& event, c
                bool queue) {
   if (!impl || !impl->alive) return false;
   auto* job = new EmitJob{impl, event, json_text(payload), queue};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  run_on_main_thread(
       [](gpointer data) -> gboolean {
         auto* job = static_cast<EmitJob*>(data);
         if (auto app = job->app.lock()) {
@@ -50,8 +50,7 @@ bool AppHandle::emit_or_queue(const std::string& event, const nlohmann::json& pa
 void AppHandle::exit(int code) const {
   if (!impl_) return;
   auto* job = new ExitJob{impl_, code};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  run_on_main_thread(
       [](gpointer data) -> gboolean {
         auto* job = static_cast<ExitJob*>(data);
         if (auto app = job->app.lock()) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "hostkit.h"
+#include "main_thread.h"
 #include "updater/updater.h"
 
 namespace hostkit {
@@ -63,18 +64,6 @@ up::UpdaterSettings settings_for(const Call& call, const UpdaterState& state) {
   return s;
 }
 
-// Runs a function on the main thread, after everything posted before it.
-void on_main(std::function<void()> fn) {
-  auto* job = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
 // Texts for the page start with a capital and end with a full stop.
 std::string sentence(std::string text) {
   if (text.empty()) return "The update could not be installed.";
@@ -84,7 +73,7 @@ std::string sentence(std::string text) {
 }
 
 void answer(const Call& call, const std::string& error) {
-  on_main([call, error] {
+  run_on_main_thread([call, error] {
     if (error.empty()) call->resolve(nullptr);
     else call->reject(sentence(error));
   });
@@ -170,7 +159,7 @@ Plugin updater() {
     std::thread([state, call, settings] {
       std::string error;
       auto release = up::check_for_update(settings, &error);
-      on_main([state, call, settings, release, error] {
+      run_on_main_thread([state, call, settings, release, error] {
         if (!release) {
           if (error.empty()) call->resolve(nullptr);
           else call->reject(sentence(error));
