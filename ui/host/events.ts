@@ -1,20 +1,11 @@
 // Host events for the page's components: the event client, loaded on first
 // use, and subscriptions that last as long as a component.
 import { isNativeHost, type HostEvent, type UnlistenFn } from "./bridge";
+import { loadOnFirstUse } from "./loadOnFirstUse";
 
 export type EventClient = typeof import("./eventClient");
 
-let eventClient: Promise<EventClient> | null = null;
-
-export function loadEventClient(): Promise<EventClient> {
-  if (!eventClient) {
-    eventClient = import("./eventClient").catch((e: unknown) => {
-      eventClient = null;
-      throw e;
-    });
-  }
-  return eventClient;
-}
+export const loadEventClient: () => Promise<EventClient> = loadOnFirstUse(() => import("./eventClient"));
 
 /**
  * Subscribes to a host event for the life of a component: call it when the

@@ -1,15 +1,6 @@
 // The window client, loaded on first use.
+import { loadOnFirstUse } from "./loadOnFirstUse";
 
 export type WindowClientModule = typeof import("./windowClient");
 
-let windowClient: Promise<WindowClientModule> | null = null;
-
-export function loadWindowClient(): Promise<WindowClientModule> {
-  if (!windowClient) {
-    windowClient = import("./windowClient").catch((e: unknown) => {
-      windowClient = null;
-      throw e;
-    });
-  }
-  return windowClient;
-}
+export const loadWindowClient: () => Promise<WindowClientModule> = loadOnFirstUse(() => import("./windowClient"));
