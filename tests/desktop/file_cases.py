@@ -11,7 +11,7 @@ import subprocess
 import time
 import zipfile
 
-from harness import TIMEOUT, FILES, fail, expect, expect_ok, follow, kill_after_line, write_file, dialogs
+from harness import TIMEOUT, EDITOR, FILES, fail, expect, expect_ok, follow, kill_after_line, write_file, dialogs
 
 
 def doc_bytes(*page_names):
@@ -37,12 +37,12 @@ def page_names(path):
     return [p["name"] for p in doc["pages"]]
 
 
-def start_files(c, script, consts, args=(), answers=(), extra_env=None, wrap=()):
+def start_files(c, script, consts, args=(), answers=(), extra_env=None, wrap=(), libs=FILES):
     """Starts the real application with a document-file case, its dialogs
     answered with `answers`, under the command `wrap` when given. As root the
     process drops the capability to ignore file permissions, so that
     read-only folders refuse it as they refuse a user."""
-    env = dict(c.env, TQ_TEST_SCRIPT=c.compose(script, FILES, consts), **c.dialog_answers(answers), **(extra_env or {}))
+    env = dict(c.env, TQ_TEST_SCRIPT=c.compose(script, libs, consts), **c.dialog_answers(answers), **(extra_env or {}))
     cmd = [c.host, *args]
     if os.geteuid() == 0 or wrap:
         cmd = ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", *cmd]
@@ -167,6 +167,32 @@ def case_files_hostile(c):
     for name in sorted(exported):
         with open(os.path.join(d, name + ".png"), "rb") as f:
             expect(f.read(8) == b"\x89PNG\r\n\x1a\n", f"{name}.png is no PNG file")
+
+
+def case_files_limits(c):
+    """Growing edits at the bounds of what the reader opens, then save and open,
+    through the real dialogs: the editor never writes a document that it
+    refuses to open."""
+    d = os.path.join(c.tmp, "docs")
+    os.makedirs(d)
+    hostile_file(os.path.join(d, "one.tqorvane"),
+                 {"format": "tqorvane", "pages": [{"id": "p", "layers": [{"id": "l", "objects": [{"id": "s", "x": 40, "y": 40}]}]}]})
+    # 99,996 rounded rectangles with identifiers as long as the editor's own and short texts: a
+    # compact file of a few megabytes whose document.json, written pretty-printed, is over 64 MiB.
+    shape = lambda i: {"id": f"s_{i:x}k3x9qz", "kind": "round-rect", "text": f"Step {i}"}
+    hostile_file(os.path.join(d, "compact.tqorvane"),
+                 {"format": "tqorvane", "pages": [{"id": f"p{p}", "layers": [{"id": f"l{p}", "objects": [shape(p * 24_999 + i) for i in range(24_999)]}]}
+                                                  for p in range(4)]})
+    answers = [f"open {d}/one.tqorvane", f"save {d}/limits.tqorvane", f"open {d}/limits.tqorvane",
+               f"open {d}/compact.tqorvane", f"save {d}/pretty.tqorvane", f"open {d}/pretty.tqorvane"]
+    consts = {"GUARD_MS": 120_000, "REFUSED": "Not done: the page would have more than 25,000 shapes and connectors."}
+    status, lines = follow(start_files(c, "files_limits.js", consts, answers=answers, libs=(*EDITOR, "files_lib.js")),
+                           timeout=TIMEOUT * 3)
+    expect_ok(status, lines)
+    # Whatever was written is what the reader reads: pretty-printed, within the bound on its document.json.
+    with zipfile.ZipFile(os.path.join(d, "pretty.tqorvane")) as z:
+        size = z.getinfo("document.json").file_size
+    expect(64 * 1024 * 1024 < size <= 128 * 1024 * 1024, f"pretty.tqorvane's document.json is {size} bytes")
 
 
 def case_files_open_arg(c):

@@ -69,7 +69,8 @@ export interface CanvasProps {
   onPan: (pan: Point) => void;
   onZoom: (zoom: number, pan: Point) => void;
   onSelect: (ids: string[]) => void;
-  onCommit: (page: Page, record: boolean) => void;
+  /** False when the edit was refused (it would take the document past what a document may hold). */
+  onCommit: (page: Page, record: boolean) => boolean;
   onEditing: (id: string | null) => void;
 }
 
@@ -250,9 +251,8 @@ export function Canvas(props: CanvasProps): JSX.Element {
   const makeConnector = (from: Shape, to: Shape) => {
     const p = P.current;
     const c: Connector = createConnector(from.id, to.id, p.connectorKind);
-    p.onCommit(addObject(p.page, c), true);
-    p.onSelect([c.id]);
     pending.current = null;
+    if (p.onCommit(addObject(p.page, c), true)) p.onSelect([c.id]);
   };
 
   const onPointerDown = (e: React.PointerEvent<HTMLDivElement>) => {
@@ -419,7 +419,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
         const kind: ShapeKind = isText ? "text" : p.shapeKind;
         const size = drawnSize(band, isText);
         const shape = createShape(kind, band.x, band.y, size.w, size.h);
-        p.onCommit(addObject(p.page, shape), true);
+        if (!p.onCommit(addObject(p.page, shape), true)) break;
         p.onSelect([shape.id]);
         if (kind === "text" || shape.text === "") p.onEditing(shape.id);
         break;

@@ -19,8 +19,8 @@ export interface ShapeTextEditorProps {
   shape: Shape;
   zoom: number;
   pan: Point;
-  /** The shape's new text; `first` is true for the first change of this text edit. */
-  onText: (id: string, text: string, first: boolean) => void;
+  /** The shape's new text; `first` is true for the first change of this text edit. False when the change is refused. */
+  onText: (id: string, text: string, first: boolean) => boolean;
   onClose: () => void;
 }
 
@@ -56,10 +56,14 @@ export function ShapeTextEditor({ shape, zoom, pan, onText, onClose }: ShapeText
     // rewrites the field's content.
     const input = () => {
       const first = !recorded.current;
-      recorded.current = true;
       left.current = null;
+      // A refused change (a text longer than a document may hold) leaves the field with the text the shape keeps.
+      if (!latest.current.onText(latest.current.id, el.value, first)) {
+        el.value = sent.current;
+        return;
+      }
+      recorded.current = true;
       sent.current = el.value;
-      latest.current.onText(latest.current.id, el.value, first);
     };
     el.addEventListener("input", input);
     // A press anywhere else leaves the field; it is seen here before the canvas or a button acts on it.

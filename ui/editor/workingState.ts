@@ -35,6 +35,8 @@ import {
   zoomOutValue,
 } from "./commands";
 import type { AlignMode, DistributeAxis, SelectedPlaces } from "./commands";
+import { editRefusal, EDIT_TEXT_TOO_LONG } from "./editLimits";
+import { MAX_TEXT_LENGTH } from "../files/documentLimits";
 import { autoLayout } from "./layout";
 import type { LayoutMode } from "./layout";
 import { clampZoom } from "./surface";
@@ -97,9 +99,14 @@ export function initialWorkingState(): WorkingState {
 /**
  * The state machine without React: `read` reads the stored state, `set`
  * merges a change and notifies. Everything the editor does to its state goes
- * through the commands made here.
+ * through the commands made here. `refused` shows why an edit was not made.
  */
-export function makeEditor(read: () => WorkingState, set: (patch: Partial<WorkingState>) => void, history: History) {
+export function makeEditor(
+  read: () => WorkingState,
+  set: (patch: Partial<WorkingState>) => void,
+  history: History,
+  refused: (message: string) => void = () => {},
+) {
   // Text typed into the in-place editor that the document does not hold yet,
   // and whether putting it there makes the text edit's undo step. Reading the
   // state through `get` puts it there first, so that every command, save and
@@ -118,19 +125,26 @@ export function makeEditor(read: () => WorkingState, set: (patch: Partial<Workin
   const page = () => currentPage(get().document);
 
   // An edit that changes nothing (a stale selection deleted, a page renamed to its own name)
-  // records nothing and leaves the unsaved mark alone.
-  const commitDoc = (next: DiagramDocument, record: boolean) => {
+  // records nothing and leaves the unsaved mark alone. An edit that would take the document
+  // past what the reader opens is refused: the document stays as it was, and the answer is false.
+  const commitDoc = (next: DiagramDocument, record: boolean): boolean => {
     const current = get().document;
-    if (record && sameJson(current, next)) return;
+    if (record && sameJson(current, next)) return true;
+    const refusal = editRefusal(current, next);
+    if (refusal !== null) {
+      refused(refusal);
+      return false;
+    }
     if (record) history.push(current);
     set({ document: next, dirty: true });
+    return true;
   };
   const commitPage = (next: Page, record: boolean) => commitDoc(replacePage(get().document, next), record);
   /** The current page with the text of one shape replaced; nothing when the shape has left the page or keeps that text. */
-  const commitText = (id: string, text: string, record: boolean) => {
+  const commitText = (id: string, text: string, record: boolean): boolean => {
     const p = currentPage(read().document);
     const shape = shapeIndex(p).get(id);
-    if (shape && shape.text !== text) commitPage(replaceObjects(p, [{ ...shape, text }]), record);
+    return !shape || shape.text === text || commitPage(replaceObjects(p, [{ ...shape, text }]), record);
   };
 
   const setZoom = (zoom: number, pan?: Point) => set(pan ? { zoom, pan } : { zoom });
@@ -147,16 +161,21 @@ export function makeEditor(read: () => WorkingState, set: (patch: Partial<Workin
      * the panels. The first commit of a text edit makes its undo step, unless
      * the text came back to what it was. Any change to a clean document marks
      * it unsaved at once. A change after the edit ended is committed at once.
+     * False when the change is refused (a text longer than the reader opens).
      */
-    editText(id: string, text: string, first: boolean) {
+    editText(id: string, text: string, first: boolean): boolean {
       const s = read();
       if (s.editingId !== id) {
         applyHeldText();
-        commitText(id, text, first);
-        return;
+        return commitText(id, text, first);
+      }
+      if (text.length > MAX_TEXT_LENGTH) {
+        refused(EDIT_TEXT_TOO_LONG);
+        return false;
       }
       heldText = { id, text, record: first || (heldText?.record ?? false) };
       if (!s.dirty) set({ dirty: true });
+      return true;
     },
     // The selection keeps only the objects that the document returned to still holds.
     undoEdit() {
@@ -178,9 +197,7 @@ export function makeEditor(read: () => WorkingState, set: (patch: Partial<Workin
     },
     duplicateSelection() {
       const res = duplicateSelectionIn(page(), get().selection);
-      if (!res) return;
-      commitPage(res.page, true);
-      set({ selection: res.ids });
+      if (res && commitPage(res.page, true)) set({ selection: res.ids });
     },
     alignSelection(mode: AlignMode) {
       const next = alignSelectionIn(page(), get().selection, mode);
@@ -382,13 +399,15 @@ export interface EditorHandle {
   get: () => WorkingState;
 }
 
-/** The working state as a React hook: one per EditorApp. */
-export function useWorkingState(): EditorHandle {
+/** The working state as a React hook: one per EditorApp; `refused` shows why an edit was not made. */
+export function useWorkingState(refused: (message: string) => void): EditorHandle {
   const store = useRef<WorkingState | null>(null);
   if (store.current === null) store.current = initialWorkingState();
   const historyRef = useRef<History | null>(null);
   if (historyRef.current === null) historyRef.current = new History();
   const [, bump] = useReducer((n: number) => n + 1, 0);
+  const refusedRef = useRef(refused);
+  refusedRef.current = refused;
 
   const editor = useMemo(() => {
     const read = () => store.current!;
@@ -399,7 +418,7 @@ export function useWorkingState(): EditorHandle {
       if (patch.zoom !== undefined && patch.zoom !== old.zoom) writeJsonSetting(ZOOM_KEY, patch.zoom);
       bump();
     };
-    return makeEditor(read, set, historyRef.current!);
+    return makeEditor(read, set, historyRef.current!, (message) => refusedRef.current(message));
   }, []);
 
   // The zoom is written once at start as well.

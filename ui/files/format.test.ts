@@ -16,6 +16,10 @@ import {
 } from "../model/document";
 import {
   DOCUMENT_TOO_LARGE,
+  DOCUMENT_TOO_LARGE_TO_SAVE,
+  FILE_TOO_LARGE_TO_SAVE,
+  MAX_DOCUMENT_JSON_BYTES,
+  MAX_FILE_BYTES,
   NOT_A_DIAGRAM,
   documentJsonText,
   loadDocumentBytes,
@@ -24,7 +28,7 @@ import {
   saveDocumentBytes,
   stampDocument,
 } from "./format";
-import { TEXT_TOO_LONG, TOO_MANY_LAYERS, TOO_MANY_OBJECTS, TOO_MANY_PAGES, TOO_MANY_RECORDS } from "./documentLimits";
+import { TEXT_TOO_LONG, TOO_MANY_LAYERS, TOO_MANY_OBJECTS, TOO_MANY_PAGES, TOO_MANY_RECORDS, tooLargeToSave } from "./documentLimits";
 
 const enc = new TextEncoder();
 const bytesOf = (text: string) => enc.encode(text);
@@ -387,6 +391,68 @@ describe("reader", () => {
       expect(() => parseDocumentText(text)).not.toThrow();
     });
 
+    it("writes what it opens at the count bounds: 99,996 shapes of compact JSON saved pretty-printed open again", async () => {
+      // Rounded rectangles with an identifier as long as the editor's own and a short text; the reader fills in the rest.
+      const shape = (i: number) => `{"id":"s_${i.toString(36)}k3x9qz","kind":"round-rect","text":"Step ${i}"}`;
+      const shapesOf = (page: number) => `{"objects":[${Array.from({ length: 24_999 }, (_, i) => shape(page * 24_999 + i)).join(",")}]}`;
+      const doc = parseDocumentText(pagesOf(...Array.from({ length: 4 }, (_, p) => layersOf(shapesOf(p)))));
+      // Pretty-printed it is larger than the compact text many times over, and larger than 64 MiB.
+      expect(enc.encode(documentJsonText(stampDocument(doc))).length).toBeGreaterThan(64 * 1024 * 1024);
+      const back = await loadDocumentBytes(await saveDocumentBytes(doc));
+      expect(back.pages.map((p) => p.layers[0].objects.length)).toEqual([24_999, 24_999, 24_999, 24_999]);
+    }, 60_000);
+
+    /** The message a save fails with, or "written": never the bytes, which are too many to show. */
+    const saveOutcome = (doc: DiagramDocument) => saveDocumentBytes(doc).then(() => "written", (e: unknown) => (e as Error).message);
+
+    it.each([
+      ["1,001 pages", () => ({ ...createDocument(), pages: Array.from({ length: 1001 }, () => createPage()) }), "it has more than 1,000 pages"],
+      [
+        "a page of 25,001 shapes",
+        () => {
+          const page = createPage();
+          const shape = createShape("rect", 0, 0);
+          return { ...createDocument(), pages: [{ ...page, layers: [{ ...page.layers[0], objects: Array.from({ length: 25_001 }, () => shape) }] }] };
+        },
+        "one of its pages has more than 25,000 shapes and connectors",
+      ],
+      [
+        "a text of 1,000,001 characters",
+        () => {
+          const page = createPage();
+          const shape = createShape("rect", 0, 0, 140, 64, "x".repeat(1_000_001));
+          return { ...createDocument(), pages: [{ ...page, layers: [{ ...page.layers[0], objects: [shape] }] }] };
+        },
+        "one of its texts is longer than 1,000,000 characters",
+      ],
+    ])("refuses to write what the reader would refuse: %s", async (_name, make, reason) => {
+      expect(await saveOutcome(make())).toBe(tooLargeToSave(reason));
+    });
+
+    /** One page of shapes whose texts are `make(i)`. */
+    const shapesWithTexts = (n: number, make: (i: number) => string): DiagramDocument => {
+      const page = createPage();
+      const objects = Array.from({ length: n }, (_, i) => createShape("rect", 0, 0, 140, 64, make(i)));
+      return { ...createDocument(), pages: [{ ...page, layers: [{ ...page.layers[0], objects }] }] };
+    };
+
+    it("refuses to write a document.json larger than the reader inflates", async () => {
+      const text = "x".repeat(1_000_000);
+      const over = shapesWithTexts(Math.ceil(MAX_DOCUMENT_JSON_BYTES / 1_000_000), () => text);
+      expect(await saveOutcome(over)).toBe(DOCUMENT_TOO_LARGE_TO_SAVE);
+    }, 60_000);
+
+    it("refuses to write a file larger than the shell reads", async () => {
+      // Texts that do not compress: the archive is larger than the shell reads while its document.json is not.
+      const random = mulberry32(3);
+      // Printable ASCII but the quotation mark and the backslash: each character is written as one byte.
+      const alphabet = Array.from({ length: 95 }, (_, i) => 32 + i).filter((c) => c !== 34 && c !== 92);
+      const noise = () => new TextDecoder().decode(new Uint8Array(1_000_000).map(() => alphabet[Math.floor(random() * alphabet.length)]));
+      const doc = shapesWithTexts(Math.ceil(MAX_FILE_BYTES / 750_000), noise);
+      expect(new TextEncoder().encode(documentJsonText(doc)).length).toBeLessThan(MAX_DOCUMENT_JSON_BYTES);
+      expect(await saveOutcome(doc)).toBe(FILE_TOO_LARGE_TO_SAVE);
+    }, 120_000);
+
     it("refuses another format as not a diagram, however large", () => {
       expect(() => parseDocumentText(`{"format":"other","pages":[${times(2000, "{}")}]}`)).toThrow(new Error(NOT_A_DIAGRAM));
     });
@@ -407,7 +473,7 @@ describe("reader", () => {
     const bytes = zipSync({ "document.json": noise });
     const view = new DataView(bytes.buffer);
     const cd = view.getUint32(bytes.length - 22 + 16, true);
-    view.setUint32(cd + 24, 64 * 1024 * 1024 + 1, true); // uncompressed size in the central directory
+    view.setUint32(cd + 24, MAX_DOCUMENT_JSON_BYTES + 1, true); // uncompressed size in the central directory
     await expect(loadDocumentBytes(bytes)).rejects.toThrow(new Error(DOCUMENT_TOO_LARGE));
   });
 

@@ -1,12 +1,13 @@
 // The ".tqorvane" document file: a ZIP archive holding "document.json" (the whole
 // document as pretty-printed JSON) and then "mimetype".
 //
-// The writer stamps the document and builds the archive. The reader accepts the
-// archive or the same JSON as plain text and rebuilds the document field by field:
-// missing or mistyped fields take their defaults, unusable objects are dropped, and
-// only a text that is not JSON, a value that is not an object, another `format`, an
-// archive without "document.json" or a document beyond the size bounds (documentLimits)
-// is refused.
+// The writer stamps the document and builds the archive; it refuses a document
+// that the reader would refuse, so that every file it writes opens again. The
+// reader accepts the archive or the same JSON as plain text and rebuilds the
+// document field by field: missing or mistyped fields take their defaults,
+// unusable objects are dropped, and only a text that is not JSON, a value that
+// is not an object, another `format`, an archive without "document.json" or a
+// document beyond the size bounds (documentLimits) is refused.
 
 import type { Unzipped } from "fflate";
 import {
@@ -32,7 +33,7 @@ import {
   type ShapeKind,
   type ShapeStyle,
 } from "../model/document";
-import { boundedText, documentSizeRefusal } from "./documentLimits";
+import { boundedText, documentSaveRefusal, documentSizeRefusal, tooLargeToOpen, tooLargeToSave } from "./documentLimits";
 
 export { DOCUMENT_FORMAT };
 
@@ -46,14 +47,20 @@ export const DOCUMENT_MIMETYPE = "application/vnd.tqorvane.diagram";
 export const NOT_A_DIAGRAM = "This file is not a TQ Orvane diagram.";
 
 /**
- * The largest "document.json" the reader inflates. A small damaged or crafted
- * archive could otherwise claim, and inflate to, gigabytes. The bound is the
- * shell's limit on a file it reads (64 MiB), so that the largest document
- * that opens is the same whether it is stored as an archive or as plain JSON
- * text: opening takes many times the text's size in memory.
+ * The largest "document.json" the reader inflates, and so the largest the
+ * writer writes. A small damaged or crafted archive could otherwise claim,
+ * and inflate to, gigabytes. Pretty-printed, a document at the count bounds
+ * (documentLimits) takes about 70 MB with empty texts: the bound leaves room
+ * above that for the texts of such a document, while opening takes many times
+ * the text's size in memory. Texts alone may make a document within the
+ * other bounds larger than this; such a document is refused when it is saved.
  */
-export const MAX_DOCUMENT_JSON_BYTES = 64 * 1024 * 1024;
-export const DOCUMENT_TOO_LARGE = "This diagram is too large to open: its document is larger than 64 MiB.";
+export const MAX_DOCUMENT_JSON_BYTES = 128 * 1024 * 1024;
+export const DOCUMENT_TOO_LARGE = tooLargeToOpen("its document is larger than 128 MiB");
+export const DOCUMENT_TOO_LARGE_TO_SAVE = tooLargeToSave("its document would be larger than 128 MiB");
+/** The largest file the shell reads (its own limit); the writer writes no larger archive. */
+export const MAX_FILE_BYTES = 64 * 1024 * 1024;
+export const FILE_TOO_LARGE_TO_SAVE = tooLargeToSave("its file would be larger than 64 MiB");
 
 // ---------------------------------------------------------------------------
 // Writer
@@ -81,17 +88,42 @@ function loadZip(): Promise<ZipLibrary> {
   return import("fflate");
 }
 
-/** The bytes of a ".tqorvane" file holding the document. The document is not changed. */
+/**
+ * The bytes of a ".tqorvane" file holding the document. The document is not
+ * changed. A document that the reader would refuse is not written: one beyond
+ * the count or text bounds, one whose "document.json" would be larger than
+ * the reader inflates, or one whose file would be larger than the shell reads.
+ */
 export async function saveDocumentBytes(doc: DiagramDocument): Promise<Uint8Array> {
-  const encoder = new TextEncoder();
-  const json = encoder.encode(documentJsonText(stampDocument(doc)));
+  const refusal = documentSaveRefusal(doc);
+  if (refusal !== null) throw new Error(refusal);
+  const json = documentJsonBytes(stampDocument(doc));
   const mtime = zipTime(new Date());
   const { zipSync } = await loadZip();
   // Insertion order is entry order. No level given: the compressor's default.
-  return zipSync({
+  const bytes = zipSync({
     [DOCUMENT_ENTRY]: [json, { mtime }],
-    [MIMETYPE_ENTRY]: [encoder.encode(DOCUMENT_MIMETYPE), { mtime }],
+    [MIMETYPE_ENTRY]: [new TextEncoder().encode(DOCUMENT_MIMETYPE), { mtime }],
   });
+  if (bytes.length > MAX_FILE_BYTES) throw new Error(FILE_TOO_LARGE_TO_SAVE);
+  return bytes;
+}
+
+/** The UTF-8 bytes of the document's JSON text; refuses a text larger than the reader inflates. */
+function documentJsonBytes(doc: DiagramDocument): Uint8Array {
+  let text: string;
+  try {
+    text = documentJsonText(doc);
+  } catch (error) {
+    // A text longer than the script engine's longest string is far beyond the bound.
+    if (error instanceof RangeError) throw new Error(DOCUMENT_TOO_LARGE_TO_SAVE);
+    throw error;
+  }
+  // UTF-8 takes at least one byte for each UTF-16 code unit.
+  if (text.length > MAX_DOCUMENT_JSON_BYTES) throw new Error(DOCUMENT_TOO_LARGE_TO_SAVE);
+  const bytes = new TextEncoder().encode(text);
+  if (bytes.length > MAX_DOCUMENT_JSON_BYTES) throw new Error(DOCUMENT_TOO_LARGE_TO_SAVE);
+  return bytes;
 }
 
 /**

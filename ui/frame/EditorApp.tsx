@@ -45,10 +45,11 @@ import { useHostServices } from "./useHostServices";
 import { windowTitle } from "./windowTitle";
 
 export function EditorApp(): JSX.Element {
-  const handle = useWorkingState();
+  const [status, setStatus] = useState(START_STATUS);
+  // An edit that the editor refuses says why in the status line.
+  const handle = useWorkingState(setStatus);
   const { state, page, editor, get } = handle;
 
-  const [status, setStatus] = useState(START_STATUS);
   const [activities] = useState(() => new StatusActivities());
   const [recentFiles, setRecentFiles] = useState<RecentFile[]>([]);
   // The file dialogs start beside the document or the most recent file, read when a dialog opens.
