@@ -7,7 +7,7 @@
 // looks only at what the edit changed: edits share every page, layer and
 // object they leave alone, and the counts of a page are kept with the page.
 import type { DiagramDocument, DiagramObject, Layer, Page } from "../model/document";
-import { MAX_LAYERS_PER_PAGE, MAX_OBJECTS_PER_PAGE, MAX_PAGES, MAX_RECORDS, MAX_TEXT_LENGTH } from "../files/documentLimits";
+import { MAX_LAYERS_PER_PAGE, MAX_OBJECTS_PER_PAGE, MAX_PAGES, MAX_RECORDS, MAX_TEXT_LENGTH } from "../model/documentBounds";
 
 export const EDIT_TOO_MANY_PAGES = "Not done: the diagram would have more than 1,000 pages.";
 export const EDIT_TOO_MANY_LAYERS = "Not done: the page would have more than 1,000 layers.";

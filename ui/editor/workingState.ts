@@ -36,7 +36,7 @@ import {
 } from "./commands";
 import type { AlignMode, DistributeAxis, SelectedPlaces } from "./commands";
 import { editRefusal, EDIT_TEXT_TOO_LONG } from "./editLimits";
-import { MAX_TEXT_LENGTH } from "../files/documentLimits";
+import { MAX_TEXT_LENGTH } from "../model/documentBounds";
 import { autoLayout } from "./layout";
 import type { LayoutMode } from "./layout";
 import { clampZoom } from "./surface";

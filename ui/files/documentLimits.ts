@@ -4,23 +4,16 @@
 // they lie in one place), the reader builds a record for every page, layer
 // and object, and a text field shows a selected shape's whole text; a small
 // file can claim millions of records (a compressed "document.json" of empty
-// ones) or a text of millions of characters. The bounds lie far above any
-// real diagram (a large one has tens of pages, tens of layers and a few
-// thousand objects, with texts of a few lines). The counts are checked on the
-// parsed JSON value, counting what the reader would make of it, before any
-// record is built; the length of each text as the reader takes it. The writer
-// refuses what the reader would, and the editor refuses every edit that would
-// take its document past a bound (editLimits), so that every document the
-// editor holds can be saved and opened again.
+// ones) or a text of millions of characters. The bounds (documentBounds) lie
+// far above any real diagram (a large one has tens of pages, tens of layers
+// and a few thousand objects, with texts of a few lines). The counts are
+// checked on the parsed JSON value, counting what the reader would make of
+// it, before any record is built; the length of each text as the reader
+// takes it. The writer refuses what the reader would, and the editor refuses
+// every edit that would take its document past a bound (editLimits), so that
+// every document the editor holds can be saved and opened again.
 
-export const MAX_PAGES = 1000;
-export const MAX_LAYERS_PER_PAGE = 1000;
-/** Shapes and connectors of one page. */
-export const MAX_OBJECTS_PER_PAGE = 25_000;
-/** Shapes, connectors and layers of all pages together. */
-export const MAX_RECORDS = 100_000;
-/** UTF-16 code units of any one text: a shape's text, a label, a name, an identifier. */
-export const MAX_TEXT_LENGTH = 1_000_000;
+import { MAX_LAYERS_PER_PAGE, MAX_OBJECTS_PER_PAGE, MAX_PAGES, MAX_RECORDS, MAX_TEXT_LENGTH } from "../model/documentBounds";
 
 // What makes a document too large, as the reader's and the writer's refusals name it.
 const MORE_PAGES = "it has more than 1,000 pages";
