@@ -34,14 +34,22 @@ async function openPicked(page, name, bytes, status) {
   await frames(page);
 }
 
-/** Ctrl+A selects this many objects, and "+ Page" adds a page: the editor answers. */
+const MORE_PAGES_REFUSED = "Not done: the diagram would have more than 1,000 pages.";
+
+/** Ctrl+A selects this many objects, and "+ Page" adds a page, or says why not at 1,000 pages: the editor answers. */
 async function expectAnswering(page, objects) {
   await page.locator(".orvane-canvas").click({ position: { x: 5, y: 5 } });
   await page.keyboard.press("Control+a");
   await page.waitForFunction((n) => window.__tqTest.state().selection.length === n, objects, { timeout: HANG_GUARD_MS });
   const pages = (await editorState(page)).document.pages.length;
   await page.getByRole("button", { name: "+ Page" }).click();
+  if (pages === 1000) {
+    await page.waitForFunction((want) => document.querySelector(".status-copy")?.textContent === want, MORE_PAGES_REFUSED, { timeout: HANG_GUARD_MS });
+    assert.equal(await page.locator(".page-tab").count(), pages);
+    return MORE_PAGES_REFUSED;
+  }
   await page.waitForFunction((n) => document.querySelectorAll(".page-tab").length === n, pages + 1, { timeout: HANG_GUARD_MS });
+  return null;
 }
 
 const opened = (name) => `Opened ${name}`;
@@ -69,8 +77,8 @@ for (const [what, doc, status, objects] of CASES) {
       const s = await editorState(page);
       // A refused file leaves the new document in edit.
       assert.equal(s.fileName, status(name) === opened(name) ? name : "Untitled.tqorvane");
-      await expectAnswering(page, objects);
-      assert.equal(await statusText(page), status(name));
+      const refusal = await expectAnswering(page, objects);
+      assert.equal(await statusText(page), refusal ?? status(name));
       assert.deepEqual(errors, []);
     } finally {
       await close();

@@ -5,7 +5,7 @@
 // objects Ctrl+A then selects. Each must open, or be refused, within GUARD_MS,
 // which only a hang runs into; the editor must answer afterwards: the export
 // is written, Ctrl+A selects, the format panel shows the selection, and a page
-// can be added.
+// can be added, or, at 1,000 pages, the status line says why not.
 await ready();
 const tabs = () => document.querySelectorAll(".page-tab").length;
 let edited = false;
@@ -26,9 +26,12 @@ for (const { name, status, exportPng, objects } of CASES) {
   await until(() => (objects === 0 ? $(".format-panel .panel-empty") !== null : $(".format-panel .panel-empty") === null), `${name}: the selection of ${objects}`, GUARD_MS);
   const before = tabs();
   await menu("insert-page");
-  await until(() => tabs() === before + 1, `${name}: the added page`, GUARD_MS);
-  check(statusText() === (exportPng ? `Exported ${name}.png` : status), `${name}: status ${statusText()}`);
+  const refusal = before === 1000 ? "Not done: the diagram would have more than 1,000 pages." : null;
+  if (refusal) await expectStatus(refusal, GUARD_MS);
+  else await until(() => tabs() === before + 1, `${name}: the added page`, GUARD_MS);
+  check(statusText() === (refusal ?? (exportPng ? `Exported ${name}.png` : status)), `${name}: status ${statusText()}`);
   test.print(`ANSWERED ${name} ${Date.now() - started} ms`);
-  edited = true;
+  // A refused page leaves the document as it was opened: no question before the next.
+  edited = refusal === null;
 }
 return "ok";
