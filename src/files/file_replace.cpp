@@ -159,11 +159,15 @@ Attempt move_into_place(const std::string& temp, const std::string& target, cons
 // leftover meanwhile.
 Attempt close_and_move(int fd, const std::string& temp, const std::string& target, const std::string& folder) {
   const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  const int dup_err = errno;
-  if (held < 0 || (::close(fd) != 0 && errno != EINTR)) {
-    const int err = held < 0 ? dup_err : errno;
-    if (held < 0) ::close(fd);
-    else ::close(held);
+  if (held < 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return failed(err);
+  }
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int err = errno;
+    ::close(held);
     ::unlink(temp.c_str());
     return failed(err);
   }
