@@ -287,14 +287,17 @@ def case_files_shared(c):
 
 
 def case_files_damaged_recent(c):
-    """With a damaged recent-files store (a folder in its place, a cut-off text) the window still
-    opens a document and lists it; the damaged store is kept beside the fresh one."""
+    """With a damaged recent-files store (a folder in its place, a cut-off text, a link to itself)
+    the window still opens a document and lists it; the damaged store is kept beside the fresh one."""
     store = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app", "recent-files.json")
     cut_off = '[\n  {\n    "path": "/docs/a.tqor'
-    for damage in ("folder", "cut-off text"):
+    for damage in ("folder", "cut-off text", "link to itself"):
         shutil.rmtree(os.path.dirname(store), ignore_errors=True)
         if damage == "folder":
             os.makedirs(os.path.join(store, "inside"))
+        elif damage == "link to itself":
+            os.makedirs(os.path.dirname(store))
+            os.symlink("recent-files.json", store)
         else:
             write_file(store, cut_off.encode())
         doc = os.path.join(c.tmp, damage.replace(" ", "-"), "plan.tqorvane")
@@ -306,6 +309,8 @@ def case_files_damaged_recent(c):
         aside = store + ".damaged"
         if damage == "folder":
             expect(os.path.isdir(os.path.join(aside, "inside")), "the damaged folder was not kept")
+        elif damage == "link to itself":
+            expect(os.readlink(aside) == "recent-files.json", "the damaged link was not kept")
         else:
             with open(aside) as f:
                 expect(f.read() == cut_off, "the damaged text was not kept")
