@@ -43,7 +43,7 @@ bool is_elf(const ElfHead& head) { return std::memcmp(head.ident, ELFMAG, SELFMA
 
 // The running program's own head, read once.
 const ElfHead* running_head() {
-  static const ElfHead* head = [] () -> const ElfHead* {
+  static const ElfHead* head = []() -> const ElfHead* {
     static ElfHead read{};
     int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -61,9 +61,12 @@ std::string check_machine_executable(int fd, const std::string& name) {
   if (!own) return "the update cannot be checked: the running application's own program cannot be read";
   const std::string refused = "the update package's " + name + " is not a program for this machine: ";
   ElfHead head{};
-  if (!read_head(fd, &head) || !is_elf(head)) return refused + "it is no ELF executable";
-  if (head.ident[EI_CLASS] != own->ident[EI_CLASS])
-    return refused + "it is built for " + (own->ident[EI_CLASS] == ELFCLASS64 ? "32" : "64") + "-bit processors";
+  if (!read_head(fd, &head) || !is_elf(head)) return refused + "it is not an ELF executable";
+  if (head.ident[EI_CLASS] != own->ident[EI_CLASS]) {
+    if (head.ident[EI_CLASS] == ELFCLASS32) return refused + "it is built for 32-bit processors";
+    if (head.ident[EI_CLASS] == ELFCLASS64) return refused + "it is built for 64-bit processors";
+    return refused + "its ELF class is not this machine's";
+  }
   if (head.ident[EI_DATA] != own->ident[EI_DATA]) return refused + "its byte order is not this machine's";
   // From here the file's byte order is the running program's, which is this
   // machine's own: its fields read as they are.
@@ -71,7 +74,7 @@ std::string check_machine_executable(int fd, const std::string& name) {
     return refused + "it is built for another processor (ELF machine " + std::to_string(head.machine) +
            ", this one is " + std::to_string(own->machine) + ")";
   if (head.type != ET_EXEC && head.type != ET_DYN)
-    return refused + "it is no executable program (ELF type " + std::to_string(head.type) + ")";
+    return refused + "it is not an executable program (ELF type " + std::to_string(head.type) + ")";
   return "";
 }
 

@@ -179,7 +179,7 @@ def case_update_not_a_program(c, site):
     path = site.package("package.tar.gz", b"#!/bin/sh\necho 'MARK new version 0.2.0'\n")
     refused(c, site, site.feed(site.NEW_VERSION, "package.tar.gz", site.sign(path, site.key)),
             f"The update package's {os.path.basename(site.exe)} is not a program for this machine: "
-            "it is no ELF executable.")
+            "it is not an ELF executable.")
 
 
 @with_update_site

@@ -107,15 +107,15 @@ TEST(Install, OnlyAProgramForThisMachineReplacesTheExecutable) {
     std::string program;
     const char* error_part;  // none: installed
   } cases[] = {
-      {"a shell script", "#!/bin/sh\necho new\n", "is no ELF executable"},
-      {"zeros", std::string(1 << 16, '\0'), "is no ELF executable"},
-      {"an empty file", "", "is no ELF executable"},
-      {"the first bytes of a header", kNew.substr(0, 10), "is no ELF executable"},
+      {"a shell script", "#!/bin/sh\necho new\n", "is not an ELF executable"},
+      {"zeros", std::string(1 << 16, '\0'), "is not an ELF executable"},
+      {"an empty file", "", "is not an ELF executable"},
+      {"the first bytes of a header", kNew.substr(0, 10), "is not an ELF executable"},
       {"another processor", with_header_half(machine_at, other_machine), "built for another processor"},
       {"another class", with_header_byte(EI_CLASS, other_class), "-bit processors"},
       {"another byte order", with_header_byte(EI_DATA, other_order), "byte order"},
-      {"an object file", with_header_half(type_at, ET_REL), "no executable program (ELF type 1)"},
-      {"a core dump", with_header_half(type_at, ET_CORE), "no executable program (ELF type 4)"},
+      {"an object file", with_header_half(type_at, ET_REL), "not an executable program (ELF type 1)"},
+      {"a core dump", with_header_half(type_at, ET_CORE), "not an executable program (ELF type 4)"},
       {"a fixed-address executable", with_header_half(type_at, ET_EXEC), nullptr},
       {"a position-independent executable", with_header_half(type_at, ET_DYN), nullptr},
   };

@@ -247,7 +247,7 @@ TEST_F(Updater, RefusedPackagesLeaveTheExecutableUntouched) {
       {"unpacking beyond the bound", server_->url(huge), signed_as(www(huge)),
        "the update package unpacks to over 1 GiB, the largest an update may be"},
       {"no program for this machine", server_->url(script), signed_as(www(script)),
-       "the update package's TQ-Orvane is not a program for this machine: it is no ELF executable"},
+       "the update package's TQ-Orvane is not a program for this machine: it is not an ELF executable"},
   };
   for (const auto& c : cases) {
     publish_feed("0.2.0", c.url, c.signature);
