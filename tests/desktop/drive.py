@@ -13,6 +13,7 @@ import account_cases
 import bridge_cases
 import export_case
 import file_cases
+import folder_cases
 import keys_menu_cases
 import save_cases
 import update_cases
@@ -21,7 +22,7 @@ from harness import Case
 
 CASES = {name[len("case_"):]: fn
          for module in (window_cases, keys_menu_cases, account_cases, bridge_cases, export_case, file_cases,
-                        save_cases, update_cases)
+                        save_cases, update_cases, folder_cases)
          for name, fn in vars(module).items() if name.startswith("case_")}
 
 if __name__ == "__main__":

@@ -88,6 +88,24 @@ GtkWidget* chooser_widget(GtkWidget* w) {
   return found;
 }
 
+// A message of the application's own: its kind, texts and button.
+void report_message(GtkWidget* w) {
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  char* text = nullptr;
+  char* secondary = nullptr;
+  g_object_get(w, "message-type", &type, "text", &text, "secondary-text", &secondary, nullptr);
+  GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(w), GTK_RESPONSE_CLOSE);
+  const char* label = button && GTK_IS_BUTTON(button) ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+  report({{"dialog", "message"},
+          {"type", type == GTK_MESSAGE_ERROR ? "error" : type == GTK_MESSAGE_WARNING ? "warning" : "other"},
+          {"title", gtk_window_get_title(GTK_WINDOW(w)) ? gtk_window_get_title(GTK_WINDOW(w)) : ""},
+          {"text", text ? text : ""},
+          {"secondary", secondary ? secondary : ""},
+          {"button", label ? label : ""}});
+  g_free(text);
+  g_free(secondary);
+}
+
 void report_answered() { std::cout << "ANSWERED " << g_get_real_time() << std::endl; }
 
 std::string next_answer(Answers& a) {
@@ -222,12 +240,15 @@ gboolean tick(gpointer) {
     auto* w = GTK_WIDGET(l->data);
     if (!gtk_widget_get_mapped(w) || seen(w)) continue;
     if (GTK_IS_MESSAGE_DIALOG(w)) {
-      // The file dialog's question whether to replace an existing file.
       GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w));
+      mark_seen(w);
       if (parent && GTK_IS_FILE_CHOOSER_DIALOG(parent)) {
-        mark_seen(w);
+        // The file dialog's question whether to replace an existing file.
         report({{"dialog", "replace"}});
         click(w, GTK_RESPONSE_ACCEPT);
+      } else {
+        report_message(w);
+        click(w, GTK_RESPONSE_CLOSE);
       }
       continue;
     }
