@@ -15,14 +15,15 @@ import export_case
 import file_cases
 import folder_cases
 import keys_menu_cases
+import layout_case
 import save_cases
 import update_cases
 import window_cases
 from harness import Case
 
 CASES = {name[len("case_"):]: fn
-         for module in (window_cases, keys_menu_cases, account_cases, bridge_cases, export_case, file_cases,
-                        save_cases, update_cases, folder_cases)
+         for module in (window_cases, keys_menu_cases, account_cases, bridge_cases, export_case, layout_case,
+                        file_cases, save_cases, update_cases, folder_cases)
          for name, fn in vars(module).items() if name.startswith("case_")}
 
 if __name__ == "__main__":
