@@ -15,14 +15,11 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/home" "$tmp/run"
-chmod 700 "$tmp/run"
-export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" XDG_DATA_HOME="$tmp/home/data" XDG_CACHE_HOME="$tmp/home/cache"
 unset WAYLAND_DISPLAY
 if [ "$keep_display" = 0 ]; then unset DISPLAY; fi
+own_home="$(dirname "$0")/../../support/in_own_home.sh"
 if [ "$unlock" = 1 ]; then
-  exec dbus-run-session -- bash -c 'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"' keyring "$@"
+  exec "$own_home" dbus-run-session -- bash -c \
+    'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"' keyring "$@"
 fi
-exec dbus-run-session -- "$@"
+exec "$own_home" dbus-run-session -- "$@"
