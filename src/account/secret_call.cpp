@@ -10,6 +10,12 @@ SecretCall::SecretCall(std::chrono::milliseconds deadline)
 }
 
 SecretCall::~SecretCall() {
+  // What a finished call left queued (the library's own tidying up) runs now,
+  // so that nothing it holds stays behind.
+  if (!left_) {
+    while (g_main_context_iteration(state_->context, FALSE)) {
+    }
+  }
   g_main_context_pop_thread_default(state_->context);
   if (left_) return;
   if (state_->result) g_object_unref(state_->result);
