@@ -2,8 +2,8 @@
 """Runs one desktop case: the real window with a script in its page.
 
 Usage: drive.py CASE HOST_EXE APP_EXE CASES_DIR
-Run it under a virtual display and a private session bus:
-    dbus-run-session -- xvfb-run -a python3 drive.py ...
+Run it under a virtual display and a private session bus, in a home of its own:
+    tests/support/in_own_home.sh dbus-run-session -- xvfb-run -a python3 drive.py ...
 Each case gets a fresh HOME and XDG folders and ends within a bounded time.
 The cases are the case_* functions of the *_cases modules beside this file.
 """
