@@ -8,6 +8,8 @@
 
 #include "app_impl.h"
 #include "op_args.h"
+#include "replace_question.h"
+#include "save_name.h"
 #include "software_paint.h"
 #include "url_check.h"
 
@@ -332,7 +334,11 @@ void add_webview_ops(AppImpl& app) {
 
 // ---- Dialogs -------------------------------------------------------------------
 
-void add_filters(GtkFileChooser* chooser, const std::vector<op_args::Filter>& filters) {
+// The extensions of each filter that a file dialog offers.
+using OfferedFilters = std::vector<std::pair<GtkFileFilter*, std::vector<std::string>>>;
+
+OfferedFilters add_filters(GtkFileChooser* chooser, const std::vector<op_args::Filter>& filters) {
+  OfferedFilters offered;
   for (const auto& f : filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());
@@ -360,19 +366,61 @@ void add_filters(GtkFileChooser* chooser, const std::vector<op_args::Filter>& fi
       }
     }
     gtk_file_chooser_add_filter(chooser, filter);
+    offered.emplace_back(filter, f.extensions);
   }
+  return offered;
 }
 
 struct DialogJob {
   Call call;
+  GtkFileChooserNative* dialog;  // held
   bool multiple = false;
+  bool save = false;
+  OfferedFilters filters;
 };
 
-void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
+void finish_chooser(DialogJob* job, const json& answer) {
+  std::unique_ptr<DialogJob> done(job);
+  done->call->resolve(answer);
+  g_object_unref(done->dialog);
+}
+
+// The extensions of the filter chosen in a save dialog (its only one when it
+// reports none).
+std::vector<std::string> chosen_extensions(const DialogJob& job) {
+  GtkFileFilter* chosen = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(job.dialog));
+  for (const auto& [filter, extensions] : job.filters) {
+    if (filter == chosen) return extensions;
+  }
+  if (job.filters.size() == 1) return job.filters.front().second;
+  return {};
+}
+
+// A save dialog's path gets the chosen filter's extension when the typed name
+// lacks it. GTK's dialog asked about replacing the file of the typed name
+// only; a file of the final name is asked about here, and "Cancel" returns
+// to the dialog with the name as typed.
+void finish_save(DialogJob* job, const std::string& typed) {
+  const std::string path = with_filter_extension(typed, chosen_extensions(*job));
+  if (path == typed || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) return finish_chooser(job, path);
+  ask_replace(job->call->window(), path, [job, path, typed](bool replace) {
+    if (replace) return finish_chooser(job, path);
+    char* dir = g_path_get_dirname(typed.c_str());
+    char* name = g_filename_display_basename(typed.c_str());
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(job->dialog);
+    gtk_file_chooser_set_current_folder(chooser, dir);
+    gtk_file_chooser_set_current_name(chooser, name);
+    g_free(dir);
+    g_free(name);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(job->dialog));
+  });
+}
+
+void on_chooser_response(GtkNativeDialog*, gint response, gpointer data) {
+  auto* job = static_cast<DialogJob*>(data);
   json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(job->dialog);
     if (job->multiple) {
       answer = json::array();
       GSList* files = gtk_file_chooser_get_filenames(chooser);
@@ -386,8 +434,8 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
       g_free(name);
     }
   }
-  job->call->resolve(answer);
-  g_object_unref(dialog);
+  if (job->save && answer.is_string()) return finish_save(job, answer.get<std::string>());
+  finish_chooser(job, answer);
 }
 
 void run_chooser(Call call, bool save) {
@@ -406,7 +454,8 @@ void run_chooser(Call call, bool save) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  if (!directory) add_filters(chooser, opts.filters);
+  OfferedFilters offered;
+  if (!directory) offered = add_filters(chooser, opts.filters);
   bool in_folder = false;
   if (const auto& def = opts.default_path; def && !def->empty() && def->find('\0') == std::string::npos) {
     char* dir = g_path_get_dirname(def->c_str());
@@ -425,7 +474,7 @@ void run_chooser(Call call, bool save) {
   // Without a folder of the caller's (or when that folder is gone), the dialog starts in the
   // user's home, not in whatever folder the process was started from.
   if (!in_folder) gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
-  auto* job = new DialogJob{call, multiple};
+  auto* job = new DialogJob{call, dialog, multiple, save, std::move(offered)};
   g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), job);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
