@@ -209,6 +209,20 @@ void add_window_ops(AppImpl& app) {
       call->resolve(nullptr);
     });
   };
+  // The GTK variant of the window's chrome (menu bar, menus, native dialogs): "dark" or
+  // "light" as the page's appearance resolves, or the desktop's own for null. GTK holds
+  // one choice for the whole application; WebKit derives the page's colour scheme from
+  // the same setting, so under null the page follows the desktop again.
+  ops["plugin:window|set_theme"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      with_args(call, op_args::theme(call->name(), call->args()), [&](const std::optional<std::string>& theme) {
+        GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(w));
+        if (theme) g_object_set(settings, "gtk-application-prefer-dark-theme", *theme == "dark", nullptr);
+        else gtk_settings_reset_property(settings, "gtk-application-prefer-dark-theme");
+        call->resolve(nullptr);
+      });
+    });
+  };
   ops["plugin:window|toggle_maximize"] = [](Call call) {
     with_window(call, [&](GtkWindow* w) {
       if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
