@@ -160,6 +160,15 @@ export function EditorApp(): JSX.Element {
     }
   }, [state.fileName]);
 
+  // In the desktop host the native chrome (menu bar, menus, dialogs) takes the chosen
+  // appearance; under "system" it follows the desktop, as the page's colour scheme does.
+  useEffect(() => {
+    if (!isNativeHost()) return;
+    loadWindowClient()
+      .then((client) => client.currentWindow().setTheme(appearance === "system" ? null : appearance))
+      .catch(() => {});
+  }, [appearance]);
+
   // The zoom is stored by the working state. Then, in the desktop host: recent
   // files, window geometry, open-file requests and menu choices.
   const onMenu = useCallback((id: string) => handleMenuCommand(id, actions), [actions]);
