@@ -10,6 +10,8 @@
 //   - one-shape drag and a rubber band started on an empty spot, per move;
 //   - Ctrl+wheel zoom (out and back in) and wheel pan (down, right and back);
 //   - Ctrl+A, and the press on one shape after it;
+//   - the toolbar's automatic layouts of the whole page (top to bottom, left to
+//     right, mind map), each undone after: from the click's release;
 //   - whole-selection drag: Ctrl+A, Ctrl+G, then a member dragged, per move;
 // and, after load, the JS heap (Chromium only: WebKit does not report it to
 // the page) and the memory of the whole process tree (browser and its
@@ -22,7 +24,7 @@
 // Usage: npx vite build (and, for the window, the native build), then
 //   node bench/editor-frames.mjs [--target chromium|window|window-compositing|all[,...]]
 //                                [--shapes 5000[,10000]] [--moves 40] [--presses 8]
-//                                [--figures single,rubber,zoom,pan,selectAll,whole] [--phases]
+//                                [--figures single,rubber,zoom,pan,selectAll,layout,whole] [--phases]
 // e.g. node bench/editor-frames.mjs --target window --shapes 5000,10000
 // --figures measures only the named figures (load and memory always); --phases
 // prints, per figure, the median time of each part of the event's work: its
@@ -59,7 +61,7 @@ const VIEWPORT = { width: 1600, height: 1000 };
 const PRESSES = Number(arg("--presses", "8"));
 const ZOOM_STEPS = 17; // 1.08^17 ≈ 3.7: from 100 % nearly to the smallest zoom and back
 const PAN_STEPS = 15;
-const FIGURES = arg("--figures", "single,rubber,zoom,pan,selectAll,whole").split(",");
+const FIGURES = arg("--figures", "single,rubber,zoom,pan,selectAll,layout,whole").split(",");
 const PHASES = process.argv.includes("--phases");
 
 /** The goals of each figure, in ms: up to 5,000 shapes, and above. */
@@ -69,6 +71,7 @@ const GOALS = {
   whole: [33, 50],
   selectAll: [50, 100],
   pressAfter: [50, 100],
+  layout: [500, 1000],
   load: [500, 1000],
   zoom: [17, 33],
   pan: [17, 33],
@@ -160,6 +163,23 @@ async function measureSize(target, n, { empty = false } = {}) {
       await p.up();
     }
 
+    // The toolbar's layouts of the whole page (one shape is selected: that counts as none), each undone.
+    if (want("layout")) {
+      out.layout = { samples: [], phases: [] };
+      for (const title of ["Auto-layout top to bottom", "Auto-layout left to right", "Auto-layout mind map"]) {
+        const at = await p.eval((t) => {
+          const r = document.querySelector(`.orvane-toolbar [title="${t}"]`).getBoundingClientRect();
+          return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+        }, title);
+        await p.move(at.x, at.y);
+        await p.down();
+        const s = await sampled(p, ["pointerup"], [() => p.up()]);
+        out.layout.samples.push(...s);
+        out.layout.phases.push(...s.phases);
+        await p.key("Control+z");
+      }
+    }
+
     // Everything grouped, then a member dragged.
     if (want("whole")) {
       await p.key("Control+a");
@@ -220,6 +240,7 @@ function printTable(targetName, ref, big, floor) {
   row(`whole-selection drag (${big.whole?.size} selected)`, "whole", drag(big.whole));
   row(`Ctrl+A (${big.selectAll?.size} selected)`, "selectAll");
   row("press on a shape after Ctrl+A", "pressAfter");
+  row("automatic layout of the page (tb, lr, mind)", "layout");
   row("Ctrl+wheel zoom", "zoom");
   row("wheel pan", "pan");
   const m = big.memory;

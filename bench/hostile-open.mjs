@@ -1,6 +1,7 @@
 // Opening benchmark for documents that are small as files and ask much of the
-// editor (tests/e2e/hostile-documents.mjs): one word of many letters, a text
-// of as many characters in short words, many shapes in one place, many pages.
+// editor (tests/e2e/hostile-documents.mjs): one word of many letters, a
+// connector's label of as many characters in words (one line), a text of as
+// many characters in short words, many shapes in one place, many pages.
 // For each, at several sizes so that the growth shows, the time from the
 // file's bytes handed over to the end of the first frame that shows it (or
 // that shows the reader's refusal in the status line), and the longest time
@@ -14,7 +15,7 @@
 // what the last one showed.
 //
 // Usage: npx vite build (and, for the window, the native build), then
-//   node bench/hostile-open.mjs [--target chromium|window[,...]] [--runs 3]
+//   node bench/hostile-open.mjs [--target chromium|window[,...]] [--runs 3] [--only "one word,label of"]
 import { execSync } from "node:child_process";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -22,6 +23,7 @@ import { startChromium } from "./drive-chromium.mjs";
 import { startWindow } from "./drive-window.mjs";
 import {
   documentFile,
+  longLabelDocument,
   longTextDocument,
   longWordDocument,
   ordinaryDocumentOfSize,
@@ -36,6 +38,8 @@ const arg = (name, fallback) => {
 };
 const TARGETS = arg("--target", "chromium,window").split(",");
 const RUNS = Number(arg("--runs", "3"));
+/** Only the documents whose label holds one of these texts (comma-separated), when given. */
+const ONLY = arg("--only", "").split(",");
 const VIEWPORT = { width: 1600, height: 1000 };
 /** An open that has shown nothing after this long is reported as a hang. */
 const HANG_MS = 150000;
@@ -51,6 +55,11 @@ const ROWS = [
     label: `one word of ${n.toLocaleString("en")} letters`,
     make: (tag) => longWordDocument(n, tag),
     shows: (tag) => ({ selector: `[data-shape-id="s${tag}"] text` }),
+  })),
+  ...[1e3, 1e4, 1e5, 1e6].map((n) => ({
+    label: `a label of ${n.toLocaleString("en")} characters of words`,
+    make: (tag) => longLabelDocument(n, tag, true),
+    shows: (tag) => ({ selector: `[data-connector-id="c${tag}"] text` }),
   })),
   ...[1e4, 1e5, 1e6, 1e7].map((n) => ({
     label: `${n.toLocaleString("en")} characters of short words`,
@@ -110,7 +119,7 @@ for (const name of TARGETS) {
         `${"document".padEnd(40)} ${"file".padStart(11)} ${"outcome".padStart(8)} ${"first frame".padStart(11)} ${"gap".padStart(6)}   ` +
           `${"reference".padStart(9)} ${"outcome".padStart(8)} ${"gap".padStart(6)} ${"ratio".padStart(6)}`,
       );
-      for (const row of ROWS) {
+      for (const row of ROWS.filter((r) => ONLY.some((part) => r.label.includes(part)))) {
         const size = documentFile(row.make("")).length;
         const runs = [];
         const refs = [];

@@ -93,6 +93,24 @@ Read<std::string> text(const std::string& op, const json& args, const char* key)
   return done(r, r.text(key).value_or(""));
 }
 
+Read<Print> print(const std::string& op, const json& args) {
+  ArgReader r(op, args);
+  Print out;
+  out.orientation = r.optional_text("orientation");
+  if (out.orientation && *out.orientation != "portrait" && *out.orientation != "landscape")
+    r.fail("orientation", "unknown variant `" + *out.orientation + "`, expected `portrait` or `landscape`");
+  out.default_path = r.optional_text("defaultPath");
+  return done(r, std::move(out));
+}
+
+Read<std::optional<std::string>> theme(const std::string& op, const json& args) {
+  ArgReader r(op, args);
+  auto value = r.optional_text("value");
+  if (value && *value != "light" && *value != "dark")
+    r.fail("value", "unknown variant `" + *value + "`, expected `light` or `dark`");
+  return done(r, std::move(value));
+}
+
 Read<FileDialog> file_dialog(const std::string& op, const json& args) {
   const json& opts = options_of(args);
   ArgReader r(op, opts);

@@ -59,6 +59,19 @@ Read<int> exit_code(const std::string& op, const nlohmann::json& args);
 // A text member such as "url" or "path".
 Read<std::string> text(const std::string& op, const nlohmann::json& args, const char* key);
 
+// plugin:webview|print: what the print dialog opens with, both optional. The
+// paper's "orientation" ("portrait" or "landscape"); the file that printing
+// to a file proposes ("defaultPath": a name, in a folder when it names one).
+struct Print {
+  std::optional<std::string> orientation;
+  std::optional<std::string> default_path;
+};
+Read<Print> print(const std::string& op, const nlohmann::json& args);
+
+// plugin:window|set_theme: the "value" "light" or "dark", or null (or none)
+// to follow the desktop.
+Read<std::optional<std::string>> theme(const std::string& op, const nlohmann::json& args);
+
 // plugin:dialog|open and plugin:dialog|save: the options, either as the
 // arguments or inside their "options" member.
 struct Filter {

@@ -51,7 +51,7 @@ PermissionRegistry PermissionRegistry::published() {
       "minimize",       "unminimize",     "maximize",      "unmaximize",    "toggle_maximize",
       "set_focus",      "center",         "set_fullscreen", "set_position", "set_size",
       "set_min_size",   "set_max_size",   "set_title",     "set_resizable", "set_decorations",
-      "set_always_on_top", "start_dragging"};
+      "set_always_on_top", "start_dragging", "set_theme"};
   add_ops(r, "core:window", "window", window_queries);
   add_ops(r, "core:window", "window", window_changes);
   r.add_set("core:window:default", prefixed("core:window", window_queries));

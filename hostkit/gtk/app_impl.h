@@ -152,5 +152,7 @@ void add_test_prelude(WebKitUserContentManager* content, const char* const* allo
 // `title` (none when there is no such item).
 nlohmann::json menu_bar_json(GtkWidget* bar);
 GtkWidget* find_menu_item(GtkWidget* bar, const std::string& title, const std::string& label);
+// The title of the submenu that is open on the screen, or null.
+nlohmann::json open_submenu(GtkWidget* bar);
 
 }  // namespace hostkit

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "app_folders.h"
 #include "software_paint.h"
 #include "window_signals.h"
 
@@ -77,18 +78,6 @@ void on_activate(GApplication*, gpointer data) {
   auto app = weak->lock();
   if (!app || app->windows.empty()) return;
   gtk_window_present(app->windows.front()->window);
-}
-
-std::string data_dir_for(const std::string& identifier) {
-  const char* xdg = g_getenv("XDG_DATA_HOME");
-  std::string base = (xdg && g_path_is_absolute(xdg)) ? xdg : std::string(g_get_home_dir()) + "/.local/share";
-  return base + "/" + identifier;
-}
-
-std::string cache_dir_for(const std::string& identifier) {
-  const char* xdg = g_getenv("XDG_CACHE_HOME");
-  std::string base = (xdg && g_path_is_absolute(xdg)) ? xdg : std::string(g_get_home_dir()) + "/.cache";
-  return base + "/" + identifier;
 }
 
 GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -322,12 +311,11 @@ App Builder::build(Context context, int argc, char** argv) {
   g_application_hold(G_APPLICATION(impl->gapp));
 
   // The web view's storage lives in the application's data folder, so that
-  // local storage survives restarts.
-  std::string data_dir = data_dir_for(impl->config.identifier);
-  std::string cache_dir = cache_dir_for(impl->config.identifier);
-  g_mkdir_with_parents(data_dir.c_str(), 0700);
-  impl->data_manager = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                                       "base-cache-directory", cache_dir.c_str(), nullptr);
+  // local storage survives restarts. A folder that cannot be used is told
+  // to the user before the web view would stumble over it (app_folders.h).
+  AppFolders folders = prepare_app_folders(impl->config);
+  impl->data_manager = webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
+                                                       "base-cache-directory", folders.cache.c_str(), nullptr);
   impl->web_context = webkit_web_context_new_with_website_data_manager(impl->data_manager);
   webkit_web_context_set_sandbox_enabled(impl->web_context, TRUE);
   webkit_web_context_set_cache_model(impl->web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

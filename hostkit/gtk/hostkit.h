@@ -107,11 +107,11 @@ class AppHandle {
 // ---- Menus ------------------------------------------------------------------
 //
 // A key goes to the page first; only a key the page leaves alone reaches the
-// menu's accelerators. While a text field of the page has the focus, its
-// editing keys (Ctrl+Z and Ctrl+Shift+Z, which undo and redo its text, Ctrl+A,
-// Ctrl+X, Ctrl+C, Ctrl+V, Backspace, Delete) never reach them. An item whose
-// key the keyboard types only with Shift ("Plus") also answers to that key
-// without Shift ("=" on a US keyboard).
+// menu's accelerators and the submenus' mnemonics (Alt and a letter of the
+// title). While a text field of the page has the focus, its editing keys
+// (Ctrl+Z and Ctrl+Shift+Z, which undo and redo its text, Backspace, Delete)
+// never reach them. An item whose key the keyboard types only with Shift
+// ("Plus") also answers to that key without Shift ("=" on a US keyboard).
 
 // SelectAll selects a focused text field's text; outside text fields it is
 // handed to the page's listeners of the event "hostkit://select-all", or, when
@@ -130,16 +130,20 @@ struct MenuEntry {
 
 class Submenu {
  public:
-  explicit Submenu(std::string title) : title_(std::move(title)) {}
+  // `mnemonic`: a letter of the title that opens the submenu with Alt (its
+  // first occurrence, in either case, is underlined); 0 for none.
+  explicit Submenu(std::string title, char mnemonic = 0) : title_(std::move(title)), mnemonic_(mnemonic) {}
   Submenu& item(std::string id, std::string label, std::string accelerator = "");
   Submenu& separator();
   Submenu& predefined(PredefinedItem which, std::string label = "");
 
   const std::string& title() const { return title_; }
+  char mnemonic() const { return mnemonic_; }
   const std::vector<MenuEntry>& entries() const { return entries_; }
 
  private:
   std::string title_;
+  char mnemonic_;
   std::vector<MenuEntry> entries_;
 };
 
@@ -160,6 +164,11 @@ struct MenuResult {
 // Turns "CmdOrCtrl+Shift+S" into GTK's "<Primary><Shift>s"; empty when the
 // text cannot be read.
 std::string accelerator_to_gtk(const std::string& accelerator);
+
+// A submenu's title as a GTK mnemonic label ("F_ormat"): its own underscores
+// doubled, an underscore before the first occurrence of the mnemonic letter.
+// Empty when the title has no such letter.
+std::string mnemonic_label(const std::string& title, char mnemonic);
 
 // ---- Plugins and framework operations ------------------------------------
 

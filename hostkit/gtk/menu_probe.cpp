@@ -1,6 +1,6 @@
 // What a test script sees of a window's native menu bar: the tree as it is
-// shown (titles, labels, accelerators, separators), and finding an item to
-// choose by its submenu's title and its label.
+// shown (titles, labels, accelerators, separators), which submenu is open, and
+// finding an item to choose by its submenu's title and its label.
 
 #include "app_impl.h"
 
@@ -72,6 +72,15 @@ nlohmann::json menu_bar_json(GtkWidget* bar) {
     out.push_back(std::move(sub));
   }
   return out;
+}
+
+nlohmann::json open_submenu(GtkWidget* bar) {
+  if (!bar) return nullptr;
+  for (GtkWidget* top : children(bar)) {
+    GtkWidget* list = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
+    if (list && gtk_widget_get_mapped(list)) return shown_label(GTK_MENU_ITEM(top));
+  }
+  return nullptr;
 }
 
 GtkWidget* find_menu_item(GtkWidget* bar, const std::string& title, const std::string& label) {

@@ -1,5 +1,7 @@
 // The menu bar: menu descriptions, accelerator texts and the native GTK menus.
 
+#include <algorithm>
+
 #include "app_impl.h"
 
 namespace hostkit {
@@ -82,6 +84,21 @@ std::string accelerator_to_gtk(const std::string& accelerator) {
   GdkModifierType mods{};
   gtk_accelerator_parse(out.c_str(), &k, &mods);
   return k == 0 ? "" : out;
+}
+
+std::string mnemonic_label(const std::string& title, char mnemonic) {
+  if (!g_ascii_isalnum(mnemonic)) return "";
+  const auto at = std::find_if(title.begin(), title.end(), [mnemonic](char c) {
+    return g_ascii_tolower(c) == g_ascii_tolower(mnemonic);
+  });
+  if (at == title.end()) return "";
+  std::string out;
+  for (auto it = title.begin(); it != title.end(); ++it) {
+    if (it == at) out += '_';
+    out += *it;
+    if (*it == '_') out += '_';
+  }
+  return out;
 }
 
 namespace {
@@ -245,7 +262,9 @@ GtkWidget* AppImpl::build_menu_bar(const Menu& menu, GtkAccelGroup* accel, Windo
   };
   std::vector<Accelerator> shown;
   for (const auto& sub : menu.submenus) {
-    GtkWidget* top = gtk_menu_item_new_with_label(sub.title().c_str());
+    const std::string mnemonic = mnemonic_label(sub.title(), sub.mnemonic());
+    GtkWidget* top = mnemonic.empty() ? gtk_menu_item_new_with_label(sub.title().c_str())
+                                      : gtk_menu_item_new_with_mnemonic(mnemonic.c_str());
     GtkWidget* list = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(list), accel);
     for (const auto& e : sub.entries()) {

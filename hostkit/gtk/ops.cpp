@@ -8,6 +8,9 @@
 
 #include "app_impl.h"
 #include "op_args.h"
+#include "print_dialog.h"
+#include "replace_question.h"
+#include "save_name.h"
 #include "software_paint.h"
 #include "url_check.h"
 
@@ -206,6 +209,20 @@ void add_window_ops(AppImpl& app) {
       call->resolve(nullptr);
     });
   };
+  // The GTK variant of the window's chrome (menu bar, menus, native dialogs): "dark" or
+  // "light" as the page's appearance resolves, or the desktop's own for null. GTK holds
+  // one choice for the whole application; WebKit derives the page's colour scheme from
+  // the same setting, so under null the page follows the desktop again.
+  ops["plugin:window|set_theme"] = [](Call call) {
+    with_window(call, [&](GtkWindow* w) {
+      with_args(call, op_args::theme(call->name(), call->args()), [&](const std::optional<std::string>& theme) {
+        GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(w));
+        if (theme) g_object_set(settings, "gtk-application-prefer-dark-theme", *theme == "dark", nullptr);
+        else gtk_settings_reset_property(settings, "gtk-application-prefer-dark-theme");
+        call->resolve(nullptr);
+      });
+    });
+  };
   ops["plugin:window|toggle_maximize"] = [](Call call) {
     with_window(call, [&](GtkWindow* w) {
       if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
@@ -260,6 +277,37 @@ void add_window_ops(AppImpl& app) {
 
 // ---- Web views and the application -------------------------------------------
 
+// What the print dialog opens with: the paper turned as asked (WebKit lays the
+// page out on the dialog's paper and does not turn it by the page's own page
+// rule), and, for printing to a file, a PDF of the asked name in the asked
+// folder, or in the user's home rather than the folder the process was
+// started from.
+void initial_print_setup(const op_args::Print& request, GtkPrintSettings** settings, GtkPageSetup** setup) {
+  *setup = nullptr;
+  if (request.orientation) {
+    *setup = gtk_page_setup_new();
+    gtk_page_setup_set_orientation(*setup, *request.orientation == "landscape" ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                                               : GTK_PAGE_ORIENTATION_PORTRAIT);
+  }
+  std::string folder = g_get_home_dir();
+  std::string name = "Diagram";
+  if (const auto& def = request.default_path; def && !def->empty() && def->find('\0') == std::string::npos) {
+    char* dir = g_path_get_dirname(def->c_str());
+    char* base = g_path_get_basename(def->c_str());
+    if (def->find('/') != std::string::npos && g_path_is_absolute(dir) && g_file_test(dir, G_FILE_TEST_IS_DIR))
+      folder = dir;
+    name = base;
+    g_free(dir);
+    g_free(base);
+  }
+  // The printer adds the extension of its format.
+  if (name.size() > 4 && g_ascii_strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0) name.resize(name.size() - 4);
+  *settings = gtk_print_settings_new();
+  gtk_print_settings_set(*settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(*settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, folder.c_str());
+  gtk_print_settings_set(*settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, name.c_str());
+}
+
 void add_webview_ops(AppImpl& app) {
   AppImpl* self = &app;
   app.ops["plugin:webview|url"] = [](Call call) {
@@ -268,32 +316,68 @@ void add_webview_ops(AppImpl& app) {
     call->resolve(uri ? json(uri) : json(nullptr));
   };
   app.ops["plugin:webview|print"] = [](Call call) {
+    auto read = op_args::print(call->name(), call->args());
+    if (auto* error = std::get_if<op_args::ArgError>(&read)) return call->reject(error->text);
     // The print dialog runs its own loop; start it after this message.
-    auto* held = new Call(call);
+    struct Job {
+      Call call;
+      op_args::Print request;
+    };
     g_idle_add(
         [](gpointer p) -> gboolean {
-          std::unique_ptr<Call> c(static_cast<Call*>(p));
-          WebKitWebView* view = (*c)->webview();
-          GtkWindow* window = (*c)->window();
+          std::unique_ptr<Job> job(static_cast<Job*>(p));
+          const Call& c = job->call;
+          WebKitWebView* view = c->webview();
+          GtkWindow* window = c->window();
           if (!view) {
-            (*c)->reject("the web view is gone");
+            c->reject("the web view is gone");
             return G_SOURCE_REMOVE;
           }
+          GtkPrintSettings* settings = nullptr;
+          GtkPageSetup* setup = nullptr;
+          initial_print_setup(job->request, &settings, &setup);
+          if (!run_print_dialog(window, &settings, &setup)) {
+            g_object_unref(settings);
+            if (setup) g_object_unref(setup);
+            c->resolve(nullptr);
+            return G_SOURCE_REMOVE;
+          }
+          // The dialog ran its own loop, in which the window may have gone.
+          view = c->webview();
+          if (!view) {
+            g_object_unref(settings);
+            g_object_unref(setup);
+            c->reject("the web view is gone");
+            return G_SOURCE_REMOVE;
+          }
+          // Answered once WebKit has finished printing, with its failure if any.
           WebKitPrintOperation* op = webkit_print_operation_new(view);
-          auto* failed = new std::string;
-          g_signal_connect_data(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* e, gpointer d) {
-                                  *static_cast<std::string*>(d) = e ? e->message : "printing failed";
-                                }),
-                                failed, [](gpointer d, GClosure*) { delete static_cast<std::string*>(d); },
-                                GConnectFlags(0));
-          webkit_print_operation_run_dialog(op, window);
-          std::string error = *failed;
-          g_object_unref(op);
-          if (error.empty()) (*c)->resolve(nullptr);
-          else (*c)->reject(error);
+          webkit_print_operation_set_print_settings(op, settings);
+          webkit_print_operation_set_page_setup(op, setup);
+          g_object_unref(settings);
+          g_object_unref(setup);
+          struct Printing {
+            Call call;
+            std::string error;
+          };
+          auto* printing = new Printing{c, ""};
+          g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* e, gpointer d) {
+                             static_cast<Printing*>(d)->error = e ? e->message : "printing failed";
+                           }),
+                           printing);
+          // WebKit may report a failure's end twice: the first report answers.
+          g_signal_connect(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* o, gpointer d) {
+                             g_signal_handlers_disconnect_by_data(o, d);
+                             std::unique_ptr<Printing> done(static_cast<Printing*>(d));
+                             if (done->error.empty()) done->call->resolve(nullptr);
+                             else done->call->reject(done->error);
+                             g_object_unref(o);
+                           }),
+                           printing);
+          webkit_print_operation_print(op);
           return G_SOURCE_REMOVE;
         },
-        held);
+        new Job{call, std::get<op_args::Print>(std::move(read))});
   };
   auto refuse = [](const char* what) {
     return [what](Call call) { call->reject(std::string(what) + " is not supported"); };
@@ -332,7 +416,11 @@ void add_webview_ops(AppImpl& app) {
 
 // ---- Dialogs -------------------------------------------------------------------
 
-void add_filters(GtkFileChooser* chooser, const std::vector<op_args::Filter>& filters) {
+// The extensions of each filter that a file dialog offers.
+using OfferedFilters = std::vector<std::pair<GtkFileFilter*, std::vector<std::string>>>;
+
+OfferedFilters add_filters(GtkFileChooser* chooser, const std::vector<op_args::Filter>& filters) {
+  OfferedFilters offered;
   for (const auto& f : filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());
@@ -360,19 +448,61 @@ void add_filters(GtkFileChooser* chooser, const std::vector<op_args::Filter>& fi
       }
     }
     gtk_file_chooser_add_filter(chooser, filter);
+    offered.emplace_back(filter, f.extensions);
   }
+  return offered;
 }
 
 struct DialogJob {
   Call call;
+  GtkFileChooserNative* dialog;  // held
   bool multiple = false;
+  bool save = false;
+  OfferedFilters filters;
 };
 
-void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
+void finish_chooser(DialogJob* job, const json& answer) {
+  std::unique_ptr<DialogJob> done(job);
+  done->call->resolve(answer);
+  g_object_unref(done->dialog);
+}
+
+// The extensions of the filter chosen in a save dialog (its only one when it
+// reports none).
+std::vector<std::string> chosen_extensions(const DialogJob& job) {
+  GtkFileFilter* chosen = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(job.dialog));
+  for (const auto& [filter, extensions] : job.filters) {
+    if (filter == chosen) return extensions;
+  }
+  if (job.filters.size() == 1) return job.filters.front().second;
+  return {};
+}
+
+// A save dialog's path gets the chosen filter's extension when the typed name
+// lacks it. GTK's dialog asked about replacing the file of the typed name
+// only; a file of the final name is asked about here, and "Cancel" returns
+// to the dialog with the name as typed.
+void finish_save(DialogJob* job, const std::string& typed) {
+  const std::string path = with_filter_extension(typed, chosen_extensions(*job));
+  if (path == typed || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) return finish_chooser(job, path);
+  ask_replace(job->call->window(), path, [job, path, typed](bool replace) {
+    if (replace) return finish_chooser(job, path);
+    char* dir = g_path_get_dirname(typed.c_str());
+    char* name = g_filename_display_basename(typed.c_str());
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(job->dialog);
+    gtk_file_chooser_set_current_folder(chooser, dir);
+    gtk_file_chooser_set_current_name(chooser, name);
+    g_free(dir);
+    g_free(name);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(job->dialog));
+  });
+}
+
+void on_chooser_response(GtkNativeDialog*, gint response, gpointer data) {
+  auto* job = static_cast<DialogJob*>(data);
   json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(job->dialog);
     if (job->multiple) {
       answer = json::array();
       GSList* files = gtk_file_chooser_get_filenames(chooser);
@@ -386,8 +516,8 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
       g_free(name);
     }
   }
-  job->call->resolve(answer);
-  g_object_unref(dialog);
+  if (job->save && answer.is_string()) return finish_save(job, answer.get<std::string>());
+  finish_chooser(job, answer);
 }
 
 void run_chooser(Call call, bool save) {
@@ -406,7 +536,8 @@ void run_chooser(Call call, bool save) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  if (!directory) add_filters(chooser, opts.filters);
+  OfferedFilters offered;
+  if (!directory) offered = add_filters(chooser, opts.filters);
   bool in_folder = false;
   if (const auto& def = opts.default_path; def && !def->empty() && def->find('\0') == std::string::npos) {
     char* dir = g_path_get_dirname(def->c_str());
@@ -425,7 +556,7 @@ void run_chooser(Call call, bool save) {
   // Without a folder of the caller's (or when that folder is gone), the dialog starts in the
   // user's home, not in whatever folder the process was started from.
   if (!in_folder) gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
-  auto* job = new DialogJob{call, multiple};
+  auto* job = new DialogJob{call, dialog, multiple, save, std::move(offered)};
   g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), job);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }

@@ -59,6 +59,7 @@ void AppImpl::run_test_script(WindowRec* rec) {
       "  },\n"
       "  menuBar: () => test.ask({op: 'menu'}),\n"
       "  chooseMenu: (title, item) => test.ask({op: 'choose', title, item}),\n"
+      "  openMenu: () => test.ask({op: 'openMenu'}),\n"
       "  windowTitle: () => test.ask({op: 'title'}),\n"
       // The page's latest changes are painted by the second animation frame from now; the
       // window is read from the screen once it has been drawn after that.

@@ -9,7 +9,7 @@ enum class TextFieldKey {
   None,  // not an editing key: the window's accelerators may have it
   Undo,  // Ctrl+Z
   Redo,  // Ctrl+Shift+Z
-  Kept,  // Ctrl+A, Ctrl+X, Ctrl+C, Ctrl+V, Backspace, Delete: the web view has done what they do
+  Kept,  // Backspace, Delete: whatever the web view did with them, the menu does not get them
 };
 
 // What a key press is to a focused text field.

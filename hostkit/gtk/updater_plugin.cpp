@@ -19,6 +19,7 @@
 
 #include "hostkit.h"
 #include "main_thread.h"
+#include "updater/install.h"
 #include "updater/updater.h"
 
 namespace hostkit {
@@ -150,9 +151,13 @@ namespace plugins {
 Plugin updater() {
   auto state = std::make_shared<UpdaterState>();
   Plugin p{"updater", {}};
-  // Downloads that a killed or crashed run left in the temporary folder go
-  // at start, off the main thread: removing a large file takes a moment.
-  std::thread(up::remove_stale_downloads).detach();
+  // Downloads and staging folders that a killed or crashed run left in the
+  // temporary folder and beside the executable go at start, off the main
+  // thread: removing large files takes a moment.
+  std::thread([executable = state->executable] {
+    up::remove_stale_downloads();
+    if (!executable.empty()) up::remove_stale_staging(executable);
+  }).detach();
 
   p.ops.emplace_back("plugin:updater|check", [state](Call call) {
     up::UpdaterSettings settings = settings_for(call, *state);

@@ -192,6 +192,8 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
     gtk_window_close(rec->window);
   } else if (op == "menu" && rec) {
     answer = json_text(menu_bar_json(rec->menu_bar));
+  } else if (op == "openMenu" && rec) {
+    answer = json_text(open_submenu(rec->menu_bar));
   } else if (op == "choose" && rec) {
     // Chosen from the main loop after this answer, as a click would be: choosing Close
     // may take the window and its page away.

@@ -1,8 +1,8 @@
 // The updater's downloads in the temporary folder ($TMPDIR, else /tmp).
 // Each is a file named "hostkit-update-" and six random letters or digits,
 // locked (flock) by the process that downloads it for as long as it holds
-// it. A download that no process holds was left by a run that was killed or
-// crashed during it, and the next start removes it.
+// it (held_temporaries.h). A download that no process holds was left by a
+// run that was killed or crashed during it, and the next start removes it.
 #pragma once
 
 #include <string>

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "package_size.h"
+
 namespace hostkit::updater {
 
 namespace {
@@ -72,22 +74,25 @@ Curl make_request(const std::string& url, const HttpSettings& settings, char* er
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  // A transfer that stalls (under one byte a second for a minute) fails
-  // instead of waiting for ever.
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+  // A transfer that stalls fails instead of waiting for ever.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, settings.stall_speed);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stall_time.count()));
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, keep_going);
   if (!settings.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, settings.ca_file.c_str());
   return curl;
 }
 
-// "1 GiB", "64 MiB" or a number of bytes.
-std::string size_text(std::uint64_t bytes) {
-  constexpr std::uint64_t MiB = 1 << 20, GiB = 1 << 30;
-  if (bytes >= GiB && bytes % GiB == 0) return std::to_string(bytes / GiB) + " GiB";
-  if (bytes >= MiB && bytes % MiB == 0) return std::to_string(bytes / MiB) + " MiB";
-  return std::to_string(bytes) + " bytes";
+// "30 seconds", "1 second" or "1500 milliseconds".
+std::string duration_text(std::chrono::milliseconds duration) {
+  auto ms = duration.count();
+  if (ms % 1000 != 0) return std::to_string(ms) + " milliseconds";
+  return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+}
+
+std::string stalled(const std::string& what, const HttpSettings& settings) {
+  return what + " stalled: it stayed under " + std::to_string(settings.stall_speed) + " bytes a second for " +
+         duration_text(settings.stall_time);
 }
 
 std::string failure(CURLcode code, const char* error_buffer) {
@@ -160,8 +165,16 @@ std::string fetch_text(const std::string& url, const HttpSettings& settings, std
   TextSink sink{body, limit};
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write_text);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(settings.text_deadline.count()));
+  const auto started = std::chrono::steady_clock::now();
   CURLcode rc = curl_easy_perform(curl.get());
   if (sink.too_large) return "the answer from " + url + " is larger than expected";
+  if (rc == CURLE_OPERATION_TIMEDOUT) {
+    // The deadline, or a stall before it.
+    if (std::chrono::steady_clock::now() - started >= settings.text_deadline)
+      return "the answer from " + url + " did not come within " + duration_text(settings.text_deadline);
+    return stalled("the answer from " + url, settings);
+  }
   if (rc != CURLE_OK) return failure(rc, error_buffer);
   return "";
 }
@@ -186,6 +199,7 @@ std::string download_file(const std::string& url, const HttpSettings& settings, 
     return "the download from " + url + " is over " + size_text(limit) + ", the largest an update may be";
   if (sink.write_failed || (rc == CURLE_OK && !closed)) return "cannot write the download to " + path;
   if (rc == CURLE_PARTIAL_FILE) return "the download ended before the whole update arrived";
+  if (rc == CURLE_OPERATION_TIMEDOUT) return stalled("the download from " + url, settings);
   if (rc != CURLE_OK) return failure(rc, error_buffer);
   sink.start();  // an empty body still has a start
   return "";

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
+#include "held_temporaries.h"
+#include "machine_executable.h"
 #include "unpack.h"
 
 namespace hostkit::updater {
@@ -34,14 +35,50 @@ void sync_folder(const std::string& folder) {
   ::close(fd);
 }
 
-// Removes the staging folder when the installation ends, whatever happened.
-struct StagingFolder {
-  std::string path;
+// The prefix of the staging folders of `executable`, before "XXXXXX".
+std::string staging_prefix(const std::string& executable) { return "." + name_of(executable) + ".update-"; }
+
+// The folder the package is unpacked into, beside the executable so that
+// the final rename stays on one file system and is atomic. Locked while the
+// installation runs, so that another instance starting meanwhile leaves it
+// alone; removed when the installation ends, whatever happened.
+class StagingFolder {
+ public:
+  StagingFolder() = default;
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
   ~StagingFolder() {
-    if (path.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    if (!path_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(path_, ec);
+    }
+    if (fd_ >= 0) ::close(fd_);
   }
+
+  // Answers 0, or the errno value that says why no folder could be made.
+  int create(const std::string& executable) {
+    std::string templ = folder_of(executable) + "/" + staging_prefix(executable) + "XXXXXX";
+    // A starting instance may take a new folder for a stale one in the moment
+    // before it is locked and remove it; another one is then made.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      std::string path = templ;
+      if (!::mkdtemp(path.data())) return errno;
+      int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0 && hold_new_temporary(fd, path)) {
+        path_ = std::move(path);
+        fd_ = fd;
+        return 0;
+      }
+      if (fd >= 0) ::close(fd);
+    }
+    return EAGAIN;
+  }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;  // open and locked while the folder is held
 };
 
 std::string folder_refused(const std::string& folder) {
@@ -57,33 +94,35 @@ std::string check_install_folder(const std::string& executable) {
   return folder_refused(folder);
 }
 
-std::string install_package(const std::string& package_path, const std::string& executable) {
+std::string install_package(const std::string& package_path, const std::string& executable,
+                            std::uint64_t max_size) {
   if (auto e = check_install_folder(executable); !e.empty()) return e;
   struct stat old_st;
   if (::stat(executable.c_str(), &old_st) != 0) return "cannot find the installed application at " + executable;
 
-  // Staged in the executable's own folder, so that the final rename stays
-  // on one file system and is atomic.
   std::string folder = folder_of(executable);
   std::string name = name_of(executable);
-  std::string templ = folder + "/." + name + ".update-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS) return folder_refused(folder);
-    return std::string("cannot prepare the update in ") + folder + ": " + std::strerror(errno);
+  StagingFolder staging;
+  if (int error = staging.create(executable); error != 0) {
+    if (error == EACCES || error == EPERM || error == EROFS) return folder_refused(folder);
+    return std::string("cannot prepare the update in ") + folder + ": " + std::strerror(error);
   }
-  StagingFolder staging{buf.data()};
 
-  if (auto e = unpack_archive(package_path, staging.path); !e.empty()) return e;
+  if (auto e = unpack_archive(package_path, staging.path(), max_size); !e.empty()) return e;
 
-  std::string staged = staging.path + "/" + name;
+  std::string staged = staging.path() + "/" + name;
   struct stat new_st;
   if (::lstat(staged.c_str(), &new_st) != 0) return "the update package holds no file named " + name;
   if (!S_ISREG(new_st.st_mode)) return "the update package's " + name + " is not a plain file";
 
   int fd = ::open(staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::string("cannot open the new ") + name + ": " + std::strerror(errno);
+  // Anything else in the executable's place would leave an installation
+  // that no longer starts.
+  if (auto e = check_machine_executable(fd, name); !e.empty()) {
+    ::close(fd);
+    return e;
+  }
   // The new executable takes the old one's permissions, and its owner where
   // this user may set it.
   bool ok = ::fchmod(fd, old_st.st_mode & 07777) == 0;
@@ -101,6 +140,10 @@ std::string install_package(const std::string& package_path, const std::string& 
     return std::string("cannot replace ") + executable + ": " + std::strerror(errno);
   sync_folder(folder);
   return "";
+}
+
+void remove_stale_staging(const std::string& executable) {
+  remove_stale_temporaries(folder_of(executable), staging_prefix(executable), S_IFDIR);
 }
 
 }  // namespace hostkit::updater

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -100,7 +101,19 @@ std::string open_parent(int root, const std::vector<std::string>& parts, Fd* out
   return "";
 }
 
-std::string write_data(archive* a, int fd) {
+// What the files unpacked so far may still add up to.
+struct Budget {
+  std::uint64_t max_size;
+  std::uint64_t left;
+};
+
+std::string too_large(const Budget& budget) {
+  return "the update package unpacks to over " + size_text(budget.max_size) + ", the largest an update may be";
+}
+
+// Writes the entry's data into `fd`, a file of `declared` bytes; its size,
+// holes included, is taken from the budget.
+std::string write_data(archive* a, int fd, std::uint64_t declared, Budget* budget) {
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
@@ -109,6 +122,9 @@ std::string write_data(archive* a, int fd) {
     int rc = archive_read_data_block(a, &block, &size, &offset);
     if (rc == ARCHIVE_EOF) break;
     if (rc != ARCHIVE_OK) return std::string("the update package is damaged: ") + archive_error_string(a);
+    if (offset < 0 || static_cast<std::uint64_t>(offset) > budget->left ||
+        size > budget->left - static_cast<std::uint64_t>(offset))
+      return too_large(*budget);
     if (offset != written && ::lseek(fd, offset, SEEK_SET) < 0) return errno_text("cannot write the update");
     const char* p = static_cast<const char*>(block);
     size_t left = size;
@@ -123,12 +139,15 @@ std::string write_data(archive* a, int fd) {
     }
     written = offset + static_cast<la_int64_t>(size);
   }
-  // A sparse file's final hole.
-  if (::ftruncate(fd, written) != 0) return errno_text("cannot write the update");
+  // A sparse file's final hole has no data block: the size comes from the
+  // header, which was held against the budget before the file was made.
+  const std::uint64_t end = std::max(static_cast<std::uint64_t>(written), declared);
+  if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return errno_text("cannot write the update");
+  budget->left -= end;
   return "";
 }
 
-std::string unpack_entry(archive* a, archive_entry* entry, int root) {
+std::string unpack_entry(archive* a, archive_entry* entry, int root, Budget* budget) {
   const char* raw = archive_entry_pathname(entry);
   std::string path = raw ? raw : "";
   auto parts = components(path);
@@ -160,10 +179,15 @@ std::string unpack_entry(archive* a, archive_entry* entry, int root) {
       return "";
     }
     case AE_IFREG: {
+      // An announced size over what is left fails before anything is written.
+      const std::uint64_t declared = archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0
+                                         ? static_cast<std::uint64_t>(archive_entry_size(entry))
+                                         : 0;
+      if (declared > budget->left) return too_large(*budget);
       mode_t mode = archive_entry_perm(entry) & 0777;
       Fd fd(::openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
       if (fd.get() < 0) return errno_text("cannot unpack " + path);
-      return write_data(a, fd.get());
+      return write_data(a, fd.get(), declared, budget);
     }
     default:
       return "the update package holds " + path + ", which is neither a file, a folder nor a link";
@@ -172,7 +196,7 @@ std::string unpack_entry(archive* a, archive_entry* entry, int root) {
 
 }  // namespace
 
-std::string unpack_archive(const std::string& archive_path, const std::string& folder) {
+std::string unpack_archive(const std::string& archive_path, const std::string& folder, std::uint64_t max_size) {
   std::unique_ptr<archive, ReadDeleter> a(archive_read_new());
   if (!a) return "the archive library could not start";
   archive_read_support_filter_gzip(a.get());
@@ -182,12 +206,13 @@ std::string unpack_archive(const std::string& archive_path, const std::string& f
   Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (root.get() < 0) return errno_text("cannot open " + folder);
   archive_entry* entry = nullptr;
+  Budget budget{max_size, max_size};
   while (true) {
     int rc = archive_read_next_header(a.get(), &entry);
     if (rc == ARCHIVE_EOF) return "";
     if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN)
       return std::string("the update package is damaged: ") + archive_error_string(a.get());
-    if (auto e = unpack_entry(a.get(), entry, root.get()); !e.empty()) return e;
+    if (auto e = unpack_entry(a.get(), entry, root.get(), &budget); !e.empty()) return e;
   }
 }
 

@@ -79,7 +79,7 @@ std::string download_update(const UpdaterSettings& settings, const Release& rele
 
 std::string install_update(const UpdaterSettings& settings, const Release& release, const std::string& package_path) {
   if (auto e = verify_package(settings, release, package_path); !e.empty()) return e;
-  return install_package(package_path, settings.executable);
+  return install_package(package_path, settings.executable, settings.max_package_size);
 }
 
 std::string download_and_install(const UpdaterSettings& settings, const Release& release,

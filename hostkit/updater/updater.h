@@ -18,13 +18,9 @@
 #include "downloads.h"
 #include "feed.h"
 #include "http.h"
+#include "package_size.h"
 
 namespace hostkit::updater {
-
-// The largest package a download may bring. A package holds the executable
-// with its page compressed, some megabytes; a gibibyte is far above any real
-// one and still bounds what a download can put on the disk.
-constexpr std::uint64_t kMaxPackageSize = std::uint64_t(1) << 30;
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;  // feed URLs, tried in order
@@ -32,7 +28,7 @@ struct UpdaterSettings {
   std::string current_version;
   std::string platform = current_platform();
   std::string executable;  // the installed executable to replace
-  std::uint64_t max_package_size = kMaxPackageSize;
+  std::uint64_t max_package_size = kMaxPackageSize;  // the download, and what it unpacks to
   HttpSettings http;
 };
 

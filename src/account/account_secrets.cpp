@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "file_io.h"
+#include "secret_call.h"
 
 namespace tq::account {
 
@@ -56,6 +57,20 @@ std::string storage_error(const GError* e) {
          message;
 }
 
+// The text of a call that did not succeed (`e` null: no answer by the
+// deadline). The connection to the Secret Service is dropped first: after a
+// keyring daemon died, the one kept would still address it (and a session it
+// no longer has) in every later call.
+std::string failure_text(const GError* e, std::chrono::milliseconds deadline) {
+  secret_service_disconnect();
+  if (!e) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(deadline).count();
+    return "Couldn't access platform secure storage: no answer from the Secret Service within " +
+           std::to_string(seconds) + " s";
+  }
+  return storage_error(e);
+}
+
 // Reaches the session bus first, so that "no bus" is told apart from the
 // Secret Service's own failures.
 std::optional<std::string> bus_error() {
@@ -78,15 +93,19 @@ bool is_known_app_id(const std::string& app_id) {
   return false;
 }
 
-Result<std::optional<std::string>> get_secret(const std::string& app_id) {
+Result<std::optional<std::string>> get_secret(const std::string& app_id, std::chrono::milliseconds deadline) {
   using R = Result<std::optional<std::string>>;
   if (!is_known_app_id(app_id)) return R::failure("unknown app");
   if (auto e = bus_error()) return R::failure(*e);
+  SecretCall call(deadline);
+  secret_password_lookup(schema(), nullptr, SecretCall::finished, call.data(), "service", service_name, "account",
+                         app_id.c_str(), nullptr);
+  GAsyncResult* result = call.result();
+  if (!result) return R::failure(failure_text(nullptr, deadline));
   GError* raw = nullptr;
-  SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &raw, "service", service_name,
-                                                           "account", app_id.c_str(), nullptr);
+  SecretValue* value = secret_password_lookup_binary_finish(result, &raw);
   ErrorPtr error(raw);
-  if (error) return R::failure(storage_error(error.get()));
+  if (error) return R::failure(failure_text(error.get(), deadline));
   if (!value) return R::success(std::nullopt);
   gsize length = 0;
   const gchar* data = secret_value_get(value, &length);
@@ -96,31 +115,43 @@ Result<std::optional<std::string>> get_secret(const std::string& app_id) {
   return R::success(std::move(text));
 }
 
-Result<std::nullptr_t> set_secret(const std::string& app_id, const std::string& value) {
+Result<std::nullptr_t> set_secret(const std::string& app_id, const std::string& value,
+                                  std::chrono::milliseconds deadline) {
   using R = Result<std::nullptr_t>;
   if (!is_known_app_id(app_id)) return R::failure("unknown app");
   if (value.size() > secret_size_limit) return R::failure("too large");
   if (auto e = bus_error()) return R::failure(*e);
-  GError* raw = nullptr;
   const std::string label = std::string(service_name) + " (" + app_id + ")";
   // Stored as bytes, so that a text holding NUL is kept whole.
   SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
-  secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret, nullptr, &raw,
-                                    "service", service_name, "account", app_id.c_str(), nullptr);
+  SecretCall call(deadline);
+  secret_password_store_binary(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret, nullptr,
+                               SecretCall::finished, call.data(), "service", service_name, "account",
+                               app_id.c_str(), nullptr);
   secret_value_unref(secret);
+  GAsyncResult* result = call.result();
+  if (!result) return R::failure(failure_text(nullptr, deadline));
+  GError* raw = nullptr;
+  secret_password_store_finish(result, &raw);
   ErrorPtr error(raw);
-  if (error) return R::failure(storage_error(error.get()));
+  if (error) return R::failure(failure_text(error.get(), deadline));
   return R::success(nullptr);
 }
 
-Result<std::nullptr_t> delete_secret(const std::string& app_id) {
+Result<std::nullptr_t> delete_secret(const std::string& app_id, std::chrono::milliseconds deadline) {
   using R = Result<std::nullptr_t>;
   if (!is_known_app_id(app_id)) return R::failure("unknown app");
   if (auto e = bus_error()) return R::failure(*e);
+  SecretCall call(deadline);
+  secret_password_clear(schema(), nullptr, SecretCall::finished, call.data(), "service", service_name, "account",
+                        app_id.c_str(), nullptr);
+  GAsyncResult* result = call.result();
+  if (!result) return R::failure(failure_text(nullptr, deadline));
   GError* raw = nullptr;
-  secret_password_clear_sync(schema(), nullptr, &raw, "service", service_name, "account", app_id.c_str(), nullptr);
+  // False without an error: there was no item.
+  secret_password_clear_finish(result, &raw);
   ErrorPtr error(raw);
-  if (error) return R::failure(storage_error(error.get()));
+  if (error) return R::failure(failure_text(error.get(), deadline));
   return R::success(nullptr);
 }
 

@@ -60,7 +60,7 @@ hostkit::InvokeAnswer account_answer(const account::Result<T>& r) {
 }
 
 // The secret commands talk to the Secret Service, which may wait on an unlock
-// prompt for as long as the user leaves it open: they answer from worker
+// prompt until the call's deadline (two minutes): they answer from worker
 // threads of their own queue, so that they never hold back the file commands.
 const std::string secrets_queue = "secrets";
 

@@ -1,4 +1,5 @@
-// The application's menu bar: every submenu, item identifier, label and
+// The application's menu bar: every submenu with the letter that opens it with
+// Alt (File and Format have their own), item identifier, label and
 // accelerator, in order. The page decides what each identifier does; a choice
 // only reaches it as the event "app-menu".
 #include "shell.h"
@@ -10,7 +11,7 @@ using hostkit::Submenu;
 
 hostkit::Menu app_menu_tree(const std::string& product_name) {
   hostkit::Menu menu;
-  menu.add(Submenu("File")
+  menu.add(Submenu("File", 'F')
                .item("file-new", "New", "CmdOrCtrl+N")
                .item("file-new-template", "New from Template…")
                .item("file-open", "Open…", "CmdOrCtrl+O")
@@ -25,7 +26,7 @@ hostkit::Menu app_menu_tree(const std::string& product_name) {
                .item("file-print", "Print…", "CmdOrCtrl+P")
                .separator()
                .predefined(PredefinedItem::CloseWindow, "Close"));
-  menu.add(Submenu("Edit")
+  menu.add(Submenu("Edit", 'E')
                .item("edit-undo", "Undo", "CmdOrCtrl+Z")
                .item("edit-redo", "Redo", "CmdOrCtrl+Shift+Z")
                .separator()
@@ -35,7 +36,7 @@ hostkit::Menu app_menu_tree(const std::string& product_name) {
                .item("edit-duplicate", "Duplicate", "CmdOrCtrl+D")
                .item("edit-delete", "Delete", "Backspace")
                .predefined(PredefinedItem::SelectAll));
-  menu.add(Submenu("View")
+  menu.add(Submenu("View", 'V')
                .item("view-zoom-in", "Zoom In", "CmdOrCtrl+Plus")
                .item("view-zoom-out", "Zoom Out", "CmdOrCtrl+-")
                .item("view-zoom-0", "Actual Size", "CmdOrCtrl+0")
@@ -56,7 +57,7 @@ hostkit::Menu app_menu_tree(const std::string& product_name) {
                .item("view-palette-pineapple", "Theme: Pineapple")
                .item("view-palette-matrix", "Theme: Matrix")
                .item("view-palette-miami", "Theme: Miami"));
-  menu.add(Submenu("Insert")
+  menu.add(Submenu("Insert", 'I')
                .item("insert-rect", "Rectangle")
                .item("insert-round-rect", "Rounded Rectangle")
                .item("insert-ellipse", "Ellipse")
@@ -65,7 +66,7 @@ hostkit::Menu app_menu_tree(const std::string& product_name) {
                .item("insert-connector", "Connector")
                .separator()
                .item("insert-page", "Page"));
-  menu.add(Submenu("Arrange")
+  menu.add(Submenu("Arrange", 'A')
                .item("arrange-front", "Bring to Front", "CmdOrCtrl+Shift+]")
                .item("arrange-back", "Send to Back", "CmdOrCtrl+Shift+[")
                .separator()
@@ -84,19 +85,19 @@ hostkit::Menu app_menu_tree(const std::string& product_name) {
                .item("arrange-layout-tb", "Auto-Layout: Top to Bottom")
                .item("arrange-layout-lr", "Auto-Layout: Left to Right")
                .item("arrange-layout-mind", "Auto-Layout: Mind Map"));
-  menu.add(Submenu("Format")
+  menu.add(Submenu("Format", 'o')
                .item("format-bold", "Bold", "CmdOrCtrl+B")
                .item("format-italic", "Italic", "CmdOrCtrl+I")
                .separator()
                .item("format-connector-straight", "Straight Connector")
                .item("format-connector-elbow", "Elbow Connector")
                .item("format-connector-curve", "Curve Connector"));
-  menu.add(Submenu("Window")
+  menu.add(Submenu("Window", 'W')
                .predefined(PredefinedItem::Minimize)
                .predefined(PredefinedItem::Zoom)
                .separator()
                .predefined(PredefinedItem::CloseWindow, "Close"));
-  menu.add(Submenu("Help")
+  menu.add(Submenu("Help", 'H')
                .item("help-tips", "Show Tips")
                .item("help-account", "Haldenor Account…")
                .item("help-about", "About " + product_name));

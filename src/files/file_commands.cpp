@@ -45,17 +45,24 @@ Result<Bytes> read_file_bytes_raw(const std::string& path) {
   return Result<Bytes>::success(std::move(read.bytes));
 }
 
-FileReader::~FileReader() { ::close(fd_); }
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 std::optional<std::size_t> FileReader::read(std::uint8_t* into, std::size_t count, std::string& error) {
   const std::uint64_t left = size_ - offset_;
   if (left == 0) return 0;
   if (count > left) count = static_cast<std::size_t>(left);
+  if (fd_ < 0) {
+    std::memcpy(into, bytes_.data() + offset_, count);
+    offset_ += count;
+    return count;
+  }
   for (;;) {
     const ssize_t n = ::pread(fd_, into, count, static_cast<off_t>(offset_));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = "Could not read " + path_ + ": " + std::strerror(errno);
+      error = "Could not read " + path_ + ": " + detail::sys_error(errno);
       return std::nullopt;
     }
     if (n == 0) {
@@ -74,7 +81,12 @@ Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path) {
   auto opened = detail::open_regular_file(path, kMaxReadBytes);
   if (opened.too_large) return R::failure("Could not read " + path + ": " + kTooLarge);
   if (opened.fd < 0) return R::failure("Could not read " + path + ": " + opened.error);
-  return R::success(std::make_shared<FileReader>(opened.fd, opened.size, path));
+  if (opened.size >= kWholeReadBytes) return R::success(std::make_shared<FileReader>(opened.fd, opened.size, path));
+  auto read = detail::read_to_end(opened.fd, opened.size, kMaxReadBytes);
+  ::close(opened.fd);
+  if (read.too_large) return R::failure("Could not read " + path + ": " + kTooLarge);
+  if (!read.ok) return R::failure("Could not read " + path + ": " + read.error);
+  return R::success(std::make_shared<FileReader>(std::move(read.bytes)));
 }
 
 Result<json> read_file_bytes(const std::string& path) {

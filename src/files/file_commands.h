@@ -72,11 +72,16 @@ Result<Bytes> read_file_bytes_raw(const std::string& path);
 // An open file whose bytes are read in pieces, for an answer that sends
 // them as they are read. It reads the size the file had when it was opened;
 // a file that grows meanwhile gives that many bytes, one that shrinks fails.
+// A file that reports less than kWholeReadBytes is read to its end when it is
+// opened instead, whatever size it reports: the files of /proc report 0, those
+// of /sys one page, whatever they hold, as do some network file systems.
 //   auto opened = open_file_bytes(path);
 //   while (auto n = opened.value()->read(buf, sizeof buf, error)) if (*n == 0) break; ...
 class FileReader {
  public:
   FileReader(int fd, std::uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+  // Bytes read already.
+  explicit FileReader(Bytes bytes) : size_(bytes.size()), bytes_(std::move(bytes)) {}
   ~FileReader();
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
@@ -87,11 +92,15 @@ class FileReader {
   std::optional<std::size_t> read(std::uint8_t* into, std::size_t count, std::string& error);
 
  private:
-  int fd_;
+  int fd_ = -1;
   std::uint64_t size_;
   std::uint64_t offset_ = 0;
   std::string path_;
+  Bytes bytes_;  // the whole content, when read at the opening
 };
+
+// Files reported smaller than this are read whole by open_file_bytes.
+inline constexpr std::uint64_t kWholeReadBytes = std::uint64_t{1} << 20;
 
 // `read_file_bytes` with its checks and error texts (and its repair of a save
 // cut short), but only opening the file: the bytes are read afterwards, in
@@ -163,9 +172,12 @@ struct RecentFile {
 Result<std::filesystem::path> recent_files_path(const Result<std::filesystem::path>& data_dir);
 // The list in the store; an empty list when the store does not exist.
 // Parse errors read "<message> at line <N> column <M>". The commands below do
-// not pass on the errors of a damaged store (a folder or other non-file in its
-// place, over 64 MiB, not UTF-8, not the list): they move it aside as
-// "recent-files.json.damaged" (or "….damaged-2", …) and start afresh.
+// not pass on the errors of a store that cannot be read as a list (a folder
+// or other non-file in its place, a link that leads nowhere or to itself, a
+// file this user may not read, over 64 MiB, not UTF-8, not the list, a path
+// holding NUL): they move it aside as "recent-files.json.damaged" (or
+// "….damaged-2", …) and start afresh. A link to a list is read and written
+// through.
 Result<std::vector<RecentFile>> load_recent_files(const Result<std::filesystem::path>& data_dir);
 // The store's text for a list: the fixed layout of four lines per entry.
 std::string format_recent_files(const std::vector<RecentFile>& list);
@@ -181,7 +193,8 @@ Result<json> get_recent_files(const Result<std::filesystem::path>& data_dir);
 
 // `add_recent_file`: moves or inserts the path at the front, keeps 12, rewrites
 // the store and answers the list as stored. A store that cannot be read for
-// now (no permission) fails the command and is left untouched.
+// now (too many open files, no memory, an I/O error) fails the command and
+// is left untouched.
 Result<json> add_recent_file(const std::string& path);
 Result<json> add_recent_file(const std::string& path, const Result<std::filesystem::path>& data_dir);
 

@@ -6,13 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace tq::files::detail {
-namespace {
-
 std::string sys_error(int err) { return std::strerror(err); }
+
+namespace {
 
 const char kNotRegular[] = "Not a regular file";
 
@@ -20,86 +21,70 @@ const char kNotRegular[] = "Not a regular file";
 
 OpenOutcome open_regular_file(const std::string& path, std::uint64_t limit) {
   OpenOutcome out;
+  auto fail = [&](int err, int fd = -1) {
+    if (fd >= 0) ::close(fd);
+    out.err = err;
+    out.error = err != 0 ? sys_error(err) : std::string(kNotRegular);
+    out.too_large = err == EFBIG;
+    return out;
+  };
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    out.error = sys_error(errno);
-    return out;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    out.error = sys_error(EISDIR);
-    return out;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    out.error = kNotRegular;
-    return out;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > limit) {
-    out.too_large = true;
-    out.error = sys_error(EFBIG);
-    return out;
-  }
+  if (::stat(path.c_str(), &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  if (!S_ISREG(st.st_mode)) return fail(0);
+  if (static_cast<std::uint64_t>(st.st_size) > limit) return fail(EFBIG);
   // The path may have changed since stat: open without blocking and check
   // again on the open descriptor.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    out.error = sys_error(errno);
-    return out;
-  }
+  if (fd < 0) return fail(errno);
   struct stat fst {};
-  if (::fstat(fd, &fst) != 0) {
-    out.error = sys_error(errno);
-    ::close(fd);
-    return out;
-  }
-  if (!S_ISREG(fst.st_mode)) {
-    out.error = S_ISDIR(fst.st_mode) ? sys_error(EISDIR) : std::string(kNotRegular);
-    ::close(fd);
-    return out;
-  }
-  if (static_cast<std::uint64_t>(fst.st_size) > limit) {
-    out.too_large = true;
-    out.error = sys_error(EFBIG);
-    ::close(fd);
-    return out;
-  }
+  if (::fstat(fd, &fst) != 0) return fail(errno, fd);
+  if (!S_ISREG(fst.st_mode)) return fail(S_ISDIR(fst.st_mode) ? EISDIR : 0, fd);
+  if (static_cast<std::uint64_t>(fst.st_size) > limit) return fail(EFBIG, fd);
   out.fd = fd;
   out.size = static_cast<std::uint64_t>(fst.st_size);
   return out;
 }
 
-ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit) {
+ReadOutcome read_to_end(int fd, std::uint64_t size_hint, std::uint64_t limit) {
   ReadOutcome out;
-  OpenOutcome opened = open_regular_file(path, limit);
-  if (opened.fd < 0) {
-    out.too_large = opened.too_large;
-    out.error = std::move(opened.error);
-    return out;
-  }
-  const int fd = opened.fd;
-  out.bytes.reserve(static_cast<std::size_t>(opened.size));
+  out.bytes.reserve(static_cast<std::size_t>(std::min(size_hint, limit)));
   std::uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
+      out.err = errno;
       out.error = sys_error(errno);
       out.bytes.clear();
-      ::close(fd);
       return out;
     }
     if (n == 0) break;
     // A file that grows while it is read never takes more than the limit.
     if (out.bytes.size() + static_cast<std::size_t>(n) > limit) {
       out.too_large = true;
+      out.err = EFBIG;
       out.error = sys_error(EFBIG);
       out.bytes = {};
-      ::close(fd);
       return out;
     }
     out.bytes.insert(out.bytes.end(), buffer, buffer + n);
   }
-  ::close(fd);
   out.ok = true;
+  return out;
+}
+
+ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit) {
+  OpenOutcome opened = open_regular_file(path, limit);
+  if (opened.fd < 0) {
+    ReadOutcome out;
+    out.too_large = opened.too_large;
+    out.err = opened.err;
+    out.error = std::move(opened.error);
+    return out;
+  }
+  ReadOutcome out = read_to_end(opened.fd, opened.size, limit);
+  ::close(opened.fd);
   return out;
 }
 
@@ -177,7 +162,7 @@ bool FileSource::next(std::span<const std::uint8_t>& piece, std::string& error) 
     const ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(offset_));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = std::strerror(errno);
+      error = detail::sys_error(errno);
       return false;
     }
     offset_ += static_cast<std::uint64_t>(n);

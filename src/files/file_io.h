@@ -12,11 +12,15 @@
 
 namespace tq::files::detail {
 
+// The operating system's description of the error number `err`.
+std::string sys_error(int err);
+
 struct ReadOutcome {
   bool ok = false;
   bool too_large = false;  // the file is (or grew) larger than the limit
   std::vector<std::uint8_t> bytes;
   std::string error;  // set when !ok
+  int err = 0;        // its error number; 0 for a file that is not a regular one
 };
 
 struct OpenOutcome {
@@ -24,11 +28,18 @@ struct OpenOutcome {
   std::uint64_t size = 0;
   bool too_large = false;  // the file is larger than the limit
   std::string error;       // set when fd is -1
+  int err = 0;             // its error number; 0 for a file that is not a regular one
 };
 
 // Opens a regular file (links followed) of at most `limit` bytes for
 // reading, with the refusals of read_regular_file.
 OpenOutcome open_regular_file(const std::string& path, std::uint64_t limit);
+
+// Reads the open file from where it stands to its end, whatever size it
+// reports (files of /proc and of some network file systems report 0), and
+// fails once it holds more than `limit` bytes. `size_hint` is the size
+// expected. Does not close the file.
+ReadOutcome read_to_end(int fd, std::uint64_t size_hint, std::uint64_t limit);
 
 // Reads a regular file (links followed) of at most `limit` bytes. Folders,
 // FIFOs, sockets and devices are refused without blocking.

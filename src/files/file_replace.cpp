@@ -3,17 +3,17 @@
 //
 // The new bytes go into an unnamed file in the target's folder (O_TMPFILE),
 // which gets the target's owner, permissions and extended attributes, is
-// flushed, given a name and renamed over the target. That name is the same
-// for every save of one document, so a save that is killed between naming
-// and renaming leaves at most one file behind, and the next save of that
-// document removes it. Where the file system has no unnamed files, the same
-// name is created directly and the next save removes it the same way.
+// flushed, given a name of its own (save_names.h) and renamed over the
+// target. Where the file system has no unnamed files, a file of such a name
+// is created directly. A save that is killed between naming and renaming
+// leaves its file behind, and the next save of that document removes it.
 //
 // A file that cannot be replaced (it has several names, or its folder takes
 // no new file) is written in place, with its previous content kept aside
 // until the new one is durable (unfinished_saves.h). Saves of one file run one
 // after another.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -26,13 +26,12 @@
 #include "file_io.h"
 #include "file_paths.h"
 #include "path_locks.h"
+#include "save_names.h"
 #include "unfinished_saves.h"
 
 namespace tq::files::detail {
 namespace fs = std::filesystem;
 namespace {
-
-std::string sys_error(int err) { return std::strerror(err); }
 
 // Writes all bytes, retrying short writes and interrupted calls.
 int write_all(int fd, const std::uint8_t* data, std::size_t size) {
@@ -69,13 +68,6 @@ std::string write_in_place(const std::string& path, ByteSource& source) {
   std::string error = write_source(fd, source);
   if (::close(fd) != 0 && error.empty() && errno != EINTR) error = sys_error(errno);
   return error;
-}
-
-// The name under which a save of `target` holds its new content just before
-// renaming it over the target. Long names are cut so that the result stays
-// within the file system's limit on one name.
-std::string save_name(const std::string& target) {
-  return join(folder_of(target), "." + name_of(target).substr(0, 200) + ".tq-save");
 }
 
 // Copies every extended attribute of `from` to `to`; false when one cannot be
@@ -162,8 +154,33 @@ Attempt move_into_place(const std::string& temp, const std::string& target, cons
   return {Outcome::Done, {}};
 }
 
+// Closes the new file and renames it over the target. Its lock stays on a
+// second descriptor until then, so that no other save takes it for a
+// leftover meanwhile.
+Attempt close_and_move(int fd, const std::string& temp, const std::string& target, const std::string& folder) {
+  const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return failed(err);
+  }
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int err = errno;
+    ::close(held);
+    ::unlink(temp.c_str());
+    return failed(err);
+  }
+  Attempt attempt = move_into_place(temp, target, folder);
+  ::close(held);
+  return attempt;
+}
+
 Attempt replace_through_named(const std::string& target, const std::string& folder, int existing,
                               const struct stat* st, ByteSource& source);
+
+// A name drawn again this many times at most when each one is taken.
+constexpr int kNameDraws = 10;
 
 // The new content in an unnamed file, named only for the rename. Answers
 // nothing when the file system has no unnamed files.
@@ -185,11 +202,17 @@ std::optional<Attempt> replace_through_unnamed(const std::string& target, const 
     ::close(fd);
     return failed(std::move(error));
   }
-  const std::string temp = save_name(target);
-  ::unlink(temp.c_str());  // left by an interrupted save of this document
+  // Held before it has a name.
+  ::flock(fd, LOCK_EX);
+  SaveName temp(target);
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
-  const int link_err = errno;
+  int linked = -1, link_err = 0;
+  for (int draw = 0; draw < kNameDraws; ++draw) {
+    if (draw > 0) temp.redraw();
+    linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.path().c_str(), AT_SYMLINK_FOLLOW);
+    link_err = errno;
+    if (linked == 0 || link_err != EEXIST) break;
+  }
   if (linked != 0) {
     // Without /proc the unnamed file cannot be named: write a named one,
     // copied from the unnamed one, which holds the bytes already read.
@@ -200,27 +223,32 @@ std::optional<Attempt> replace_through_unnamed(const std::string& target, const 
     ::close(fd);
     return attempt;
   }
-  const int closed = ::close(fd);
-  if (closed != 0 && errno != EINTR) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return failed(err);
-  }
-  return move_into_place(temp, target, folder);
+  return close_and_move(fd, temp.path(), target, folder);
 }
 
 // The new content in a named file beside the target.
 Attempt replace_through_named(const std::string& target, const std::string& folder, int existing,
                               const struct stat* st, ByteSource& source) {
-  const std::string temp = save_name(target);
-  int fd = -1;
-  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-    ::unlink(temp.c_str());  // left by an interrupted save of this document
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  SaveName temp(target);
+  int fd = -1, err = 0;
+  for (int draw = 0; draw < kNameDraws && fd < 0; ++draw) {
+    if (draw > 0) temp.redraw();
+    fd = ::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      err = errno;
+      if (err != EEXIST) break;
+      continue;
+    }
+    // A save in another process may have taken the fresh file for a leftover
+    // and removed it before this lock: then the name is drawn again.
+    ::flock(fd, LOCK_EX);
+    if (!names_file(temp.path(), fd)) {
+      ::close(fd);
+      fd = -1;
+      err = EEXIST;
+    }
   }
   if (fd < 0) {
-    const int err = errno;
     // The folder takes no new file (read-only folder, no permission): the
     // existing file may still be writable, so write it in place. Other
     // failures (no space, too many open files) leave an existing file alone;
@@ -230,18 +258,12 @@ Attempt replace_through_named(const std::string& target, const std::string& fold
   }
   auto discard = [&](Attempt attempt) {
     ::close(fd);
-    ::unlink(temp.c_str());
+    ::unlink(temp.path().c_str());
     return attempt;
   };
   if (st && !take_over_attributes(fd, existing, *st)) return discard(in_place());
   if (std::string error = fill(fd, source); !error.empty()) return discard(failed(std::move(error)));
-  const int closed = ::close(fd);
-  if (closed != 0 && errno != EINTR) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return failed(err);
-  }
-  return move_into_place(temp, target, folder);
+  return close_and_move(fd, temp.path(), target, folder);
 }
 
 // Writes an existing regular file in place, keeping its previous content
@@ -306,7 +328,9 @@ std::string replace_file_contents(const std::string& path, ByteSource& source, c
   if (!attempt) attempt = replace_through_named(target, folder, existing, kept, source);
   if (existing >= 0) ::close(existing);
   switch (attempt->outcome) {
-    case Outcome::Done: return {};
+    case Outcome::Done:
+      remove_leftover_saves(target);
+      return {};
     case Outcome::Failed: return attempt->error;
     case Outcome::InPlace: {
       // A file that is not there yet has nothing to lose: creating it

@@ -1,6 +1,7 @@
-// One save of a file at a time. Commands run on worker threads, and two saves
-// of one file at once would race for the name under which each holds its new
-// content before it takes the file's place.
+// One save of a file at a time. Commands run on worker threads; saves of one
+// file run one after another, so that what each finds out about the file (its
+// names, its attributes, a save of it that was cut short) still holds while it
+// writes.
 #pragma once
 
 #include <string>

@@ -42,6 +42,9 @@ class StoreReader {
       for (;;) {
         RecentFile entry;
         if (!read_entry(entry)) return false;
+        // The system would take such a path up to the NUL: it would name
+        // another file than the one listed.
+        if (entry.path.find('\0') != std::string::npos) return fail("the path of an entry holds a NUL character");
         out.push_back(std::move(entry));
         skip_ws();
         if (eof()) return fail("EOF while parsing a list");
@@ -441,22 +444,33 @@ Result<fs::path> recent_files_path(const Result<fs::path>& data_dir) {
 
 namespace {
 
-// A store read, and whether its failure means the store itself is damaged (a
-// folder or other non-file in its place, too large, not UTF-8, not the list)
+// A store read, and whether its failure means the store itself is damaged
 // rather than out of reach for now.
 struct StoreRead {
   Result<std::vector<RecentFile>> list = Result<std::vector<RecentFile>>::success({});
   bool damaged = false;
 };
 
+// Failures of reading that pass: the process or the machine is short of
+// something, or the disk did not answer. Every other failure of an existing
+// store (a folder, FIFO or device in its place, a link that leads nowhere or
+// to itself, a file this user may not read, one over 64 MiB) means it cannot
+// be read as a list.
+bool passes(int err) {
+  return err == EMFILE || err == ENFILE || err == ENOMEM || err == ENOBUFS || err == EAGAIN || err == EINTR ||
+         err == EIO;
+}
+
 StoreRead read_store(const Result<fs::path>& data_dir) {
   using R = Result<std::vector<RecentFile>>;
   const auto store = recent_files_path(data_dir);
   if (!store.ok()) return {R::failure(store.error())};
+  // Nothing in its place: no list yet. A link counts as there, wherever it
+  // leads.
   struct stat st {};
-  if (::stat(store.value().c_str(), &st) != 0) return {R::success({})};
+  if (::lstat(store.value().c_str(), &st) != 0) return {R::success({})};
   auto read = detail::read_regular_file(store.value().string(), kMaxReadBytes);
-  if (!read.ok) return {R::failure(read.error), read.too_large || !S_ISREG(st.st_mode)};
+  if (!read.ok) return {R::failure(read.error), !passes(read.err)};
   const std::string text(read.bytes.begin(), read.bytes.end());
   if (!detail::is_valid_utf8(text)) return {R::failure("stream did not contain valid UTF-8"), true};
   std::vector<RecentFile> list;
@@ -467,12 +481,14 @@ StoreRead read_store(const Result<fs::path>& data_dir) {
 
 // Moves a damaged store aside, under the first free name of
 // "recent-files.json.damaged", "recent-files.json.damaged-2", …, so that
-// nothing of it is lost. False when it cannot be moved.
+// nothing of it is lost; a link is moved itself, not what it leads to. True
+// also when the store is gone meanwhile; false when it cannot be moved.
 bool set_aside(const fs::path& store) {
   for (int n = 1; n <= 1000; ++n) {
     fs::path aside = store;
     aside += n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
     if (::renameat2(AT_FDCWD, store.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == ENOENT) return true;
     if (errno == EINVAL) {
       // A file system that cannot refuse to replace: look first.
       struct stat st {};

@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "file_io.h"
 #include "file_paths.h"
 
 namespace tq::files::detail {
@@ -35,8 +36,6 @@ constexpr char kPartial[] = ".partial";
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 // Longer than any header: the path is at most a few thousand bytes.
 constexpr std::size_t kMaxHeader = 64 * 1024;
-
-std::string sys_error(int err) { return std::strerror(err); }
 
 // One in-place save at a time in this process, so that a save of a file under
 // one of its names never copies as previous content what a save under another

@@ -1,5 +1,7 @@
 """Cases of the account: its commands, the account dialog as a user drives it,
-and two computers syncing, among the fake account service and a test browser."""
+sign-ins whose code exchange is answered with something else than a token
+answer, and two computers syncing, among the fake account service and a test
+browser."""
 import json
 import os
 import re
@@ -197,3 +199,37 @@ def case_account_sync(service, first, second):
         entries = pc.browsed()
         expect(len(entries) == 1, f"the browser was given {entries}")
         check_sign_ins(entries)
+
+
+# 200 answers of the code exchange that are no token answer: (what, body, content type, the dialog's note).
+NOT_TOKEN_ANSWERS = [
+    ("a proxy's login page", "<!doctype html><title>Proxy sign-in</title><form method=post></form>", "text/html",
+     "Request failed (200)"),
+    ("JSON without the user", {"access_token": "at", "refresh_token": "rt", "expires_in": 3600}, None,
+     "Request failed (200)"),
+    ("JSON without the tokens", {"expires_in": 3600, "user": {"id": "user-1", "displayName": "Test User"}}, None,
+     "Request failed (200)"),
+    ("a user that is a text", {"access_token": "at", "refresh_token": "rt", "expires_in": 3600, "user": "user-1"},
+     None, "Request failed (200)"),
+    ("an error text", {"error": "proxy_login_required"}, None, "proxy_login_required"),
+]
+
+
+@with_account_world(1)
+def case_account_token_answers(service, pc):
+    def on_mark(name):
+        expect(pc.secret() is None, f"the keyring holds an account at {name}")
+        if name.startswith("answer-"):
+            _, body, content_type, _ = NOT_TOKEN_ANSWERS[int(name[len("answer-"):])]
+            service.control("/fail", {"path": "/api/token", "status": 200, "body": body, "contentType": content_type})
+        elif name == "answered":
+            exchanges = [r for r in service.control("/requests")
+                         if r["path"] == "/api/token" and r["method"] == "POST"]
+            expect(len(exchanges) == len(NOT_TOKEN_ANSWERS), f"{len(exchanges)} code exchanges")
+
+    cases = [{"name": what, "note": note} for what, _, _, note in NOT_TOKEN_ANSWERS]
+    run_account(pc, "account_token_answers.js", {"CASES": cases}, on_mark)
+    expect(pc.secret() is None, "the keyring still holds the account at the end")
+    sign_ins = [e for e in pc.browsed() if "/app/authorize?" in e["url"]]
+    expect(len(sign_ins) == len(NOT_TOKEN_ANSWERS) + 1, f"sign-ins {sign_ins}")
+    check_sign_ins(sign_ins)

@@ -1,10 +1,14 @@
 """The export and print case: the files that the File menu's exports and
 printout write through the native dialogs."""
+import io
+import json
 import os
+import re
 import socket
 import subprocess
+import zipfile
 
-from harness import TIMEOUT, expect, expect_ok, dialogs
+from harness import FILES, TIMEOUT, expect, expect_ok, dialogs, follow
 
 
 def png_size(path):
@@ -70,16 +74,74 @@ def case_export(c):
     print(f"PNG against the rendered PDF: RMSE {rmse:.4f}")
     expect(rmse < 0.02, f"the PDF differs from the PNG: {diff}")
 
-    # The printout: one sheet holding the drawing and not the interface. The
-    # web view prints on the dialog's paper as it stands (it does not turn it
-    # by the page rule), so the drawing is scaled to fit within it.
+    # The printout: one sheet, turned to the wide drawing, holding the drawing and not the interface.
     printed = os.path.join(data, "printed.pdf")
     info = tool("pdfinfo", printed)
     print(info)
     expect("Pages:           1\n" in info, "printed pages:\n" + info)
+    width, height = map(float, re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info).groups())
+    expect(width > height, f"printed on {width} x {height} pt")
     text = tool("pdftotext", printed, "-")
     for word in ["Plan the release", "Ready?", "Ship it", "Feedback", "draft"]:
         expect(word in text, f"{word!r} missing from the printout: {text!r}")
     for word in ["Exported", "Could not", "Layer 1", "Page 1"]:
         expect(word not in text, f"{word!r} of the interface printed: {text!r}")
     expect("SHEET landscape" in lines, "print sheet orientation")
+
+
+def diagram(path, boxes):
+    """A ".tqorvane" file of one page holding rectangles at (x, y, w, h)."""
+    objects = [{"type": "shape", "id": f"s_{i}", "kind": "rect", "x": x, "y": y, "w": w, "h": h, "text": f"Box {i}"}
+               for i, (x, y, w, h) in enumerate(boxes)]
+    doc = {"format": "tqorvane", "version": 1, "currentPageId": "p_1",
+           "pages": [{"id": "p_1", "name": "Page 1", "width": 2000, "height": 2000,
+                      "layers": [{"id": "l_1", "name": "Layer 1", "visible": True, "locked": False, "objects": objects}]}]}
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("document.json", json.dumps(doc))
+        z.writestr("mimetype", "application/vnd.tqorvane.diagram")
+    with open(path, "wb") as f:
+        f.write(out.getvalue())
+
+
+def case_print_orientation(c):
+    """The print dialog opens with the paper turned as the page rule says, and printing to a file
+    proposes the document's name as a PDF in the document's folder (in the home folder for a
+    document without one)."""
+    home = c.env["HOME"]
+    docs = os.path.join(c.tmp, "docs")
+    os.makedirs(docs)
+    diagram(os.path.join(docs, "wide.tqorvane"), [(100 + 300 * i, 100, 200, 100) for i in range(5)])
+    diagram(os.path.join(docs, "tall.tqorvane"), [(100, 100 + 300 * i, 200, 100) for i in range(5)])
+    # The new document at start (a blank page prints landscape), then the wide and the tall diagram.
+    prints = [(None, f"{home}/Untitled.pdf", "landscape"), ("wide.tqorvane", f"{docs}/wide.pdf", "landscape"),
+              ("tall.tqorvane", f"{docs}/tall.pdf", "portrait")]
+    answers = []
+    for open_name, _, _ in prints:
+        if open_name:
+            answers.append(f"open {docs}/{open_name}")
+        answers.append("print-proposed")
+    consts = {"CASES": [{"open": o, "pdf": pdf} for o, pdf, _ in prints]}
+    env = dict(c.env, TQ_TEST_SCRIPT=c.compose("print_orientation.js", FILES, consts), **c.dialog_answers(answers))
+    proc = subprocess.Popen([c.host], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    status, lines = follow(proc, timeout=TIMEOUT * 2, name="print_orientation.js")
+    expect_ok(status, lines)
+    shown = [(d["dialog"], d.get("orientation", d.get("uri"))) for d in dialogs(lines) if d["dialog"] != "file"]
+    want = [x for _, pdf, turn in prints for x in (("print", turn), ("print-to", "file://" + pdf))]
+    expect(shown == want, f"print dialogs {shown}")
+    papers = set()
+    for open_name, pdf, turn in prints:
+        expect(f"PRINTED {pdf} {turn}" in lines, f"{pdf}: print sheet")
+        info = subprocess.run(["pdfinfo", pdf], check=True, stdout=subprocess.PIPE, text=True, timeout=TIMEOUT).stdout
+        print(info, flush=True)
+        size = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)
+        expect(size and "Pages:           1\n" in info, f"{pdf}: " + info)
+        width, height = float(size[1]), float(size[2])
+        expect((width > height) == (turn == "landscape"), f"{pdf}: {width} x {height} pt, expected {turn}")
+        papers.add((min(width, height), max(width, height)))
+        if open_name:
+            text = subprocess.run(["pdftotext", pdf, "-"], check=True, stdout=subprocess.PIPE, text=True,
+                                  timeout=TIMEOUT).stdout
+            expect(all(f"Box {i}" in text for i in range(5)), f"{pdf}: the drawing is missing: {text!r}")
+    # One paper, the default, turned each time.
+    expect(len(papers) == 1, f"papers {papers}")

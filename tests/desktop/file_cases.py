@@ -11,7 +11,8 @@ import subprocess
 import time
 import zipfile
 
-from harness import TIMEOUT, EDITOR, FILES, fail, expect, expect_ok, follow, kill_after_line, write_file, dialogs
+from harness import (TIMEOUT, EDITOR, FILES, fail, expect, expect_ok, follow, kill_after_line, press_keys, wait_for,
+                     window_id, write_file, dialogs)
 
 
 def doc_bytes(*page_names):
@@ -37,12 +38,15 @@ def page_names(path):
     return [p["name"] for p in doc["pages"]]
 
 
-def start_files(c, script, consts, args=(), answers=(), extra_env=None, wrap=(), libs=FILES):
+def start_files(c, script, consts, args=(), answers=(), extra_env=None, wrap=(), libs=FILES, real_dialogs=False):
     """Starts the real application with a document-file case, its dialogs
-    answered with `answers`, under the command `wrap` when given. As root the
+    answered with `answers` (or left to real key presses with `real_dialogs`),
+    under the command `wrap` when given. As root the
     process drops the capability to ignore file permissions, so that
     read-only folders refuse it as they refuse a user."""
-    env = dict(c.env, TQ_TEST_SCRIPT=c.compose(script, libs, consts), **c.dialog_answers(answers), **(extra_env or {}))
+    env = dict(c.env, TQ_TEST_SCRIPT=c.compose(script, libs, consts), **(extra_env or {}))
+    if not real_dialogs:
+        env.update(c.dialog_answers(answers))
     cmd = [c.host, *args]
     if os.geteuid() == 0 or wrap:
         cmd = ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", *cmd]
@@ -85,6 +89,66 @@ def case_files_flows(c):
         stored = json.load(f)
     expect([e["path"] for e in stored][:2] == [os.path.join(d, "many-5.tqorvane"), os.path.join(d, "many-12.tqorvane")],
            "stored recent list")
+
+
+def case_files_typed_names(c):
+    """Names typed into GTK's real save dialog without the extension of its filter get it; a file of
+    the final name is asked about before it is written, "Cancel" going back to the dialog."""
+    home = c.env["HOME"]
+    proc = start_files(c, "files_typed_names.js", {"HOME": home}, real_dialogs=True)
+    main = {}
+    questions = []
+
+    def visible(name=None):
+        args = ["--name", f"^{name}$"] if name else []
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(proc.pid), *args],
+                               stdout=subprocess.PIPE, text=True, timeout=10).stdout.split()
+        return found
+
+    def type_into_dialog(typed):
+        wait_for(lambda: visible("Save As"), "the save dialog")
+        dialog = visible("Save As")[0]
+        # A moment for the dialog to fill in the proposed name, which the typing replaces.
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], check=True, timeout=10)
+        press_keys(["ctrl+a"])
+        subprocess.run(["xdotool", "type", "--delay", "20", "--", typed], check=True, timeout=60)
+        press_keys(["Return"])
+
+    def name_of(window):
+        found = subprocess.run(["xdotool", "getwindowname", window], stdout=subprocess.PIPE, text=True, timeout=10)
+        return found.stdout.rstrip("\n") if found.returncode == 0 else None
+
+    def question():
+        # A window of the application that is neither the main window nor the save dialog.
+        others = lambda: [w for w in visible() if w != main["id"] and name_of(w) not in (None, "Save As")]
+        return wait_for(others, "the question whether to replace the file")[0]
+
+    def answer(window, key):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=10)
+        press_keys([key])
+
+    def on_line(line):
+        if "id" not in main and line.startswith(("NAME ", "REPLACE ")):
+            main["id"] = window_id(proc.pid)
+        if line.startswith("NAME "):
+            type_into_dialog(line[5:])
+        elif line.startswith("REPLACE "):
+            target = os.path.join(home, line[8:] + ".tqorvane")
+            for key in ("Escape", "Return"):
+                type_into_dialog(line[8:])
+                window = question()
+                questions.append((key, page_names(target)))
+                answer(window, key)
+
+    status, lines = follow(proc, on_line)
+    expect_ok(status, lines)
+    saved = sorted(n for n in os.listdir(home) if not n.startswith(".") and not os.path.isdir(os.path.join(home, n)))
+    expect(saved == ["INLINE.SVG", "Plan.TQORVANE", "inline.pdf", "inline.png", "inline.tqorvane"], f"saved {saved}")
+    # Asked twice, the file untouched each time; replaced after the second.
+    expect(questions == [("Escape", ["Page 1"]), ("Return", ["Page 1"])], f"questions {questions}")
+    expect(page_names(os.path.join(home, "inline.tqorvane")) == ["Page 1", "Page 2"], "the replaced file")
+    expect(page_names(os.path.join(home, "Plan.TQORVANE")) == ["Page 1"], "Plan.TQORVANE")
 
 
 def case_files_dialog_folder(c):
@@ -313,14 +377,17 @@ def case_files_shared(c):
 
 
 def case_files_damaged_recent(c):
-    """With a damaged recent-files store (a folder in its place, a cut-off text) the window still
-    opens a document and lists it; the damaged store is kept beside the fresh one."""
+    """With a damaged recent-files store (a folder in its place, a cut-off text, a link to itself)
+    the window still opens a document and lists it; the damaged store is kept beside the fresh one."""
     store = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app", "recent-files.json")
     cut_off = '[\n  {\n    "path": "/docs/a.tqor'
-    for damage in ("folder", "cut-off text"):
+    for damage in ("folder", "cut-off text", "link to itself"):
         shutil.rmtree(os.path.dirname(store), ignore_errors=True)
         if damage == "folder":
             os.makedirs(os.path.join(store, "inside"))
+        elif damage == "link to itself":
+            os.makedirs(os.path.dirname(store))
+            os.symlink("recent-files.json", store)
         else:
             write_file(store, cut_off.encode())
         doc = os.path.join(c.tmp, damage.replace(" ", "-"), "plan.tqorvane")
@@ -332,6 +399,8 @@ def case_files_damaged_recent(c):
         aside = store + ".damaged"
         if damage == "folder":
             expect(os.path.isdir(os.path.join(aside, "inside")), "the damaged folder was not kept")
+        elif damage == "link to itself":
+            expect(os.readlink(aside) == "recent-files.json", "the damaged link was not kept")
         else:
             with open(aside) as f:
                 expect(f.read() == cut_off, "the damaged text was not kept")

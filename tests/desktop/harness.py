@@ -161,10 +161,12 @@ def press_keys(keys):
 
 
 def wait_for(cond, what, timeout=60):
+    """Waits until cond() gives a truthy value and answers it."""
     deadline = time.time() + timeout
-    while not cond():
+    while not (value := cond()):
         expect(time.time() < deadline, "timed out waiting for " + what)
         time.sleep(0.1)
+    return value
 
 
 def descendants(pid):

@@ -1,7 +1,7 @@
 """Cases of real key presses and the native menu: keys between the page and
 the menu, the menu's tree and keys, the editor's keys, the keys of its text
-fields, fast typing into a shape's text, and the settings chosen from the menu
-kept over a restart."""
+fields and its number fields, fast typing into a shape's text, and the
+settings chosen from the menu kept over a restart."""
 import os
 import subprocess
 import time
@@ -75,6 +75,11 @@ def case_text_field_keys(c):
 
 def case_editor_menus(c):
     status, lines = c.run("editor_menus.js", libs=EDITOR)
+    expect_ok(status, lines)
+
+
+def case_format_number_fields(c):
+    status, lines = run_with_keys(c, "format_number_fields.js", libs=EDITOR)
     expect_ok(status, lines)
 
 

@@ -146,6 +146,7 @@ def case_files_full_disk(c):
 
 
 def case_files_simultaneous_saves(c):
-    """Three hundred pairs of saves of one path at the same moment, through the real bridge."""
+    """Three hundred pairs of saves at the same moment, of one path and of two files whose names
+    begin alike, through the real bridge."""
     status, lines = follow(start_files(c, "files_simultaneous_saves.js", {}))
     expect_ok(status, lines)

@@ -9,7 +9,7 @@ import subprocess
 import sys
 import tarfile
 
-from harness import TIMEOUT, UPDATE, expect, expect_ok, follow, free_port
+from harness import TIMEOUT, UPDATE, expect, expect_ok, follow, free_port, write_file
 
 
 class UpdateSite:
@@ -42,7 +42,9 @@ class UpdateSite:
         os.chmod(self.exe, 0o751)
         with open(self.exe, "rb") as f:
             self.old_bytes = f.read()
-        self.new_program = (f"#!/bin/sh\necho 'MARK new version {self.NEW_VERSION}'\n").encode()
+        # The newer release: a program of this machine that prints "MARK new version 0.2.0".
+        with open(os.path.join(os.path.dirname(c.host), "tq_update_stub"), "rb") as f:
+            self.new_program = f.read()
 
     def make_key(self, name):
         pub, sec = (os.path.join(self.c.tmp, f"{name}.{ext}") for ext in ("pub", "sec"))
@@ -172,19 +174,38 @@ def case_update_replayed(c, site):
 
 
 @with_update_site
-def case_update_stale_download(c, site):
-    # What a run killed during a download left in the temporary folder goes at the next start.
+def case_update_not_a_program(c, site):
+    # A signed package whose executable would not start on this machine leaves the installation as it was.
+    path = site.package("package.tar.gz", b"#!/bin/sh\necho 'MARK new version 0.2.0'\n")
+    refused(c, site, site.feed(site.NEW_VERSION, "package.tar.gz", site.sign(path, site.key)),
+            f"The update package's {os.path.basename(site.exe)} is not a program for this machine: "
+            "it is not an ELF executable.")
+
+
+@with_update_site
+def case_update_stale_leftovers(c, site):
+    # What a run killed during a download left in the temporary folder, and during an installation
+    # beside the executable, goes at the next start; what merely looks alike stays.
     tmp = os.path.join(c.tmp, "tmpdir")
     os.makedirs(tmp)
     stale, other = (c.file(os.path.join("tmpdir", name), b"part of a download") for name in
                     ("hostkit-update-Ab3dE9", "hostkit-update-notes"))
+    name = os.path.basename(site.exe)
+    staging, lookalike = (os.path.join(site.app_dir, f".{name}.update-{end}") for end in ("Xy12Zw", "notes"))
+    for folder in (staging, lookalike):
+        write_file(os.path.join(folder, "share", "part"), b"part of an update")
+    write_file(os.path.join(staging, name), b"part of the new executable")
     env = dict(c.env, **site.env(site.url("none.json")), TMPDIR=tmp,
-               TQ_TEST_SCRIPT=c.compose("update_stale.js", UPDATE, {"STALE": stale, "OTHER": other}))
+               TQ_TEST_SCRIPT=c.compose("update_stale.js", UPDATE, {"STALE": [stale, staging],
+                                                                     "OTHER": [other, lookalike]}))
     proc = subprocess.Popen([site.exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     status, lines = follow(proc, timeout=TIMEOUT, name="update_stale.js")
     expect_ok(status, lines)
     expect(not os.path.exists(stale), "the stale download is still there")
-    expect(os.path.exists(other), "a file that is no download was removed")
+    expect(not os.path.exists(staging), "the stale staging folder is still there")
+    expect(os.path.exists(other) and os.path.exists(os.path.join(lookalike, "share", "part")),
+           "what only looks like a leftover was removed")
+    expect(site.installed() == site.old_bytes, "the executable changed")
 
 
 def no_prompt(c, site, feed):

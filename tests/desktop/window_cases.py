@@ -97,6 +97,27 @@ case_storage = kept_over_restart("storage.js", "local storage")
 case_appearance = kept_over_restart("appearance.js", "the appearance and palette", PAGE)
 
 
+def case_appearance_chrome(c):
+    """The menu bar (and with it the menus and native dialogs) is dark while the appearance is dark,
+    light while it is light, and the desktop's own under "System", on a light and on a dark desktop."""
+    settings = os.path.join(c.env["XDG_CONFIG_HOME"], "gtk-3.0", "settings.ini")
+    for desktop in ("light", "dark"):
+        os.makedirs(os.path.dirname(settings), exist_ok=True)
+        with open(settings, "w") as f:
+            f.write(f"[Settings]\ngtk-application-prefer-dark-theme={int(desktop == 'dark')}\n")
+        status, lines = c.run(c.compose("appearance_chrome.js", PAGE, {"DIR": c.tmp, "DESKTOP": desktop}))
+        expect_ok(status, lines)
+        shots = [l.split(" ", 3)[1:] for l in lines if l.startswith("SHOT ")]
+        expect(len(shots) == 4, f"{desktop} desktop: pictures {shots}")
+        for label, theme, path in shots:
+            # The menu bar's strip at the top of the window, as grey from 0 (black) to 1 (white).
+            mean = float(subprocess.run(["convert", path, "-crop", "600x16+0+2", "-colorspace", "Gray", "-format",
+                                         "%[fx:mean]", "info:"], check=True, stdout=subprocess.PIPE, text=True,
+                                        timeout=60).stdout)
+            print(f"{desktop} desktop, {label}: menu bar {mean:.2f}", flush=True)
+            expect(mean < 0.4 if theme == "dark" else mean > 0.6, f"{desktop} desktop, {label}: menu bar grey {mean:.2f}")
+
+
 def case_interface_font(c):
     """The interface font narrowed to the families that draw with a face of their own
     here, as fontconfig's own tool sees them, and drawing as the whole stack does."""

@@ -1,15 +1,16 @@
 // Documents that are small as files and ask much of the editor, opened
 // through the page's file picker: each opens, or is refused with the reader's
 // message, within a generous time that only tells a hang apart, and the
-// editor answers afterwards. A long word or label is drawn only near the view,
-// where it looks as it does drawn whole.
+// editor answers afterwards. A line up to the whole-line length is drawn whole;
+// a longer word or label is drawn only near the view, where it looks as it
+// does drawn whole.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { editorState, openEditor } from "./harness.mjs";
+import { connectorRecord, documentOf, editorState, loadDocument, openEditor, shapeRecord } from "./harness.mjs";
 import {
   documentFile,
   layersDocument,
@@ -158,6 +159,40 @@ test("a long word and a long label are drawn near the view only, as they look dr
       assert.ok(wordDrawn.length > 0 && wordDrawn.length < 20_000, `${wordDrawn.length} letters of the word drawn`);
       assert.ok(labelDrawn.length > 0 && labelDrawn.length < 20_000, `${labelDrawn.length} letters of the label drawn`);
       assert.equal(differingPixels(await shot(), await whole()), 0);
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test("a label and a shape's line of up to 1,000 characters are drawn whole; one more, in runs that end after blanks", async () => {
+  const { page, errors, close } = await openEditor();
+  try {
+    // Short words whose letters kern and join ("AV", "ffi"), drawn differently when cut apart.
+    const text = (n) => "AVAToffice fiord WAVE ".repeat(Math.ceil(n / 22)).slice(0, n);
+    const lines = { 175: text(175), 1000: text(1000), 1001: text(1001) };
+    const objects = [];
+    for (const [n, line] of Object.entries(lines)) {
+      const y = 100 + objects.length * 60;
+      // A shape wide enough for its text on one line, and a connector labelled with it between two others.
+      objects.push(shapeRecord(`s${n}`, 40, y, 8000, 48, { text: line }));
+      objects.push(shapeRecord(`a${n}`, 40, y + 600, 80, 40), shapeRecord(`b${n}`, 1400, y + 600, 80, 40));
+      objects.push({ ...connectorRecord(`c${n}`, `a${n}`, `b${n}`, "straight"), label: line });
+    }
+    await loadDocument(page, documentOf(objects));
+    await frames(page);
+    const nodes = (sel) => page.evaluate((s) => [...document.querySelector(`${s} text`).childNodes].map((t) => t.textContent), sel);
+    for (const [n, line] of Object.entries(lines)) {
+      for (const sel of [`[data-shape-id="s${n}"]`, `[data-connector-id="c${n}"]`]) {
+        const drawn = await nodes(sel);
+        if (Number(n) <= 1000) {
+          assert.deepEqual(drawn, [line], `${sel} drawn as ${drawn.length} text nodes`);
+        } else {
+          assert.ok(drawn.length > 1 && line.includes(drawn.join("")), `${sel} drawn as ${drawn.length} text nodes`);
+          assert.ok(drawn.slice(0, -1).every((r) => r.endsWith(" ")), `${sel} cut inside a word: ${JSON.stringify(drawn)}`);
+        }
+      }
     }
     assert.deepEqual(errors, []);
   } finally {

@@ -25,12 +25,17 @@ export function longTextDocument(n, tag = "") {
   return onePage([{ id: "s" + tag, x: 300, y: 200, text: (tag + " " + filled("lorem ipsum dolor sit amet ", n)).slice(0, n) }]);
 }
 
-/** Two shapes joined by a connector, "c" and the tag, whose label is one word of `n` letters (beginning with the tag). */
-export function longLabelDocument(n, tag = "") {
+/**
+ * Two shapes joined by a connector, "c" and the tag, whose label is one word
+ * of `n` letters (beginning with the tag), or with `words` `n` characters of
+ * short words (the first being the tag).
+ */
+export function longLabelDocument(n, tag = "", words = false) {
+  const label = words ? tag + " " + filled("lorem ipsum dolor sit amet ", n) : tag + filled(LETTERS, n);
   return onePage([
     { id: "a" + tag, x: 100, y: 200 },
     { id: "b" + tag, x: 700, y: 200 },
-    { type: "connector", id: "c" + tag, from: { shapeId: "a" + tag }, to: { shapeId: "b" + tag }, label: (tag + filled(LETTERS, n)).slice(0, n) },
+    { type: "connector", id: "c" + tag, from: { shapeId: "a" + tag }, to: { shapeId: "b" + tag }, label: label.slice(0, n) },
   ]);
 }
 

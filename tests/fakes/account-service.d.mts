@@ -34,7 +34,7 @@ export interface FakeAccountService {
   setUser(user: FakeUser): void;
   denyNextAuthorize(error?: string): void;
   setOffline(on: boolean): void;
-  failNext(failure: { method?: string | null; path: string; status: number; body?: unknown; times?: number }): void;
+  failNext(failure: { method?: string | null; path: string; status: number; body?: unknown; contentType?: string | null; times?: number }): void;
   delay(path: string, ms: number): void;
   resetVault(userId: string): void;
   endSessions(userId: string): void;

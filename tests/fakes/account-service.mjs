@@ -9,7 +9,8 @@
 // at once instead of asking for a passkey.
 //
 // Controls for the tests: choose the account that signs in, deny the next
-// authorisation, go offline, delay or fail chosen requests, reset a vault as
+// authorisation, go offline, delay chosen requests or answer them otherwise
+// (a failure, or a body that is not the service's answer), reset a vault as
 // the account page would, end sessions, read the request log.
 //
 // Run alone (`node tests/fakes/account-service.mjs`) it prints one JSON line
@@ -44,7 +45,7 @@ export async function startAccountService(options = {}) {
   const accessTokens = new Map(); // access token -> { sessionId, expiresAt }
   const vaults = new Map(); // userId -> VaultRecord
   const settings = new Map(); // `${userId}|${app}` -> SettingsEnvelope
-  const failures = []; // { method, path, status, body, times }
+  const failures = []; // { method, path, status, body, contentType, times }
   const delays = []; // { path, ms }
   const requests = [];
   const sockets = new Set();
@@ -261,7 +262,7 @@ export async function startAccountService(options = {}) {
       failure.times -= 1;
       for await (const _ of req);
       if (failure.status === 0) return req.socket.destroy(); // no answer at all
-      return send(req, res, failure.status, failure.body);
+      return send(req, res, failure.status, failure.body, failure.contentType ? { "content-type": failure.contentType } : {});
     }
     if (req.method === "GET" && path === "/app/authorize") return authorize(req, res, url);
     if (req.method === "GET" && path === "/") return send(req, res, 200, "<!doctype html><title>Haldenor account</title>", { "content-type": "text/html" });
@@ -307,9 +308,14 @@ export async function startAccountService(options = {}) {
       offline = on;
       if (on) for (const s of sockets) s.destroy();
     },
-    /** The next `times` requests of that method whose path begins with `path` get this answer (status 0: none). */
-    failNext({ method = null, path, status, body = undefined, times = 1 }) {
-      failures.push({ method, path, status, body, times });
+    /**
+     * The next `times` requests of that method whose path begins with `path`
+     * get this answer (status 0: none): a status, and a body sent as JSON, or
+     * a text sent as `contentType` (JSON when absent), such as a proxy's HTML
+     * page answered in place of the service's own answer.
+     */
+    failNext({ method = null, path, status, body = undefined, contentType = null, times = 1 }) {
+      failures.push({ method, path, status, body, contentType, times });
     },
     /** Requests whose path begins with `path` are answered `ms` later. */
     delay(path, ms) {

@@ -88,6 +88,24 @@ GtkWidget* chooser_widget(GtkWidget* w) {
   return found;
 }
 
+// A message of the application's own: its kind, texts and button.
+void report_message(GtkWidget* w) {
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  char* text = nullptr;
+  char* secondary = nullptr;
+  g_object_get(w, "message-type", &type, "text", &text, "secondary-text", &secondary, nullptr);
+  GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(w), GTK_RESPONSE_CLOSE);
+  const char* label = button && GTK_IS_BUTTON(button) ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+  report({{"dialog", "message"},
+          {"type", type == GTK_MESSAGE_ERROR ? "error" : type == GTK_MESSAGE_WARNING ? "warning" : "other"},
+          {"title", gtk_window_get_title(GTK_WINDOW(w)) ? gtk_window_get_title(GTK_WINDOW(w)) : ""},
+          {"text", text ? text : ""},
+          {"secondary", secondary ? secondary : ""},
+          {"button", label ? label : ""}});
+  g_free(text);
+  g_free(secondary);
+}
+
 void report_answered() { std::cout << "ANSWERED " << g_get_real_time() << std::endl; }
 
 std::string next_answer(Answers& a) {
@@ -162,9 +180,68 @@ bool fill_file_dialog(Answers& a, GtkWidget* w) {
   return true;
 }
 
+const char* orientation_name(GtkPageOrientation orientation) {
+  switch (orientation) {
+    case GTK_PAGE_ORIENTATION_PORTRAIT: return "portrait";
+    case GTK_PAGE_ORIENTATION_LANDSCAPE: return "landscape";
+    case GTK_PAGE_ORIENTATION_REVERSE_PORTRAIT: return "reverse-portrait";
+    case GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE: return "reverse-landscape";
+  }
+  return "";
+}
+
+// The printer of a row of a list, if one of its columns holds one.
+GtkPrinter* printer_of(GtkTreeModel* model, GtkTreeIter* iter) {
+  for (int col = 0; col < gtk_tree_model_get_n_columns(model); ++col) {
+    if (!g_type_is_a(gtk_tree_model_get_column_type(model, col), G_TYPE_OBJECT)) continue;
+    GObject* object = nullptr;
+    gtk_tree_model_get(model, iter, col, &object, -1);
+    if (object && GTK_IS_PRINTER(object)) return GTK_PRINTER(object);
+    if (object) g_object_unref(object);
+  }
+  return nullptr;
+}
+
+// Chooses the printer of that name in a print dialog's list of printers, as a
+// click on its row does; answers whether it found the row.
+bool choose_printer(GtkWidget* w, const std::string& name) {
+  if (GTK_IS_TREE_VIEW(w)) {
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w));
+    GtkTreeIter iter;
+    for (bool more = model && gtk_tree_model_get_iter_first(model, &iter); more;
+         more = gtk_tree_model_iter_next(model, &iter)) {
+      GtkPrinter* printer = printer_of(model, &iter);
+      const bool match = printer && name == gtk_printer_get_name(printer);
+      if (printer) g_object_unref(printer);
+      if (match) {
+        gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(w)), &iter);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (!GTK_IS_CONTAINER(w)) return false;
+  struct Search {
+    const std::string* name;
+    bool found;
+  } search{&name, false};
+  gtk_container_forall(
+      GTK_CONTAINER(w),
+      [](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (!s->found) s->found = choose_printer(child, *s->name);
+      },
+      &search);
+  return search.found;
+}
+
+bool prints(const std::string& answer) { return answer == "print-proposed" || answer.rfind("print ", 0) == 0; }
+
 void start_print_dialog(Answers& a, GtkWidget* w) {
   const char* title = gtk_window_get_title(GTK_WINDOW(w));
-  report({{"dialog", "print"}, {"title", title ? title : ""}});
+  GtkPageSetup* setup = gtk_print_unix_dialog_get_page_setup(GTK_PRINT_UNIX_DIALOG(w));
+  report({{"dialog", "print"}, {"title", title ? title : ""},
+          {"orientation", setup ? orientation_name(gtk_page_setup_get_orientation(setup)) : ""}});
   a.answer = next_answer(a);
   if (a.answer.rfind("print ", 0) == 0) {
     char* uri = g_filename_to_uri(a.answer.substr(6).c_str(), nullptr, nullptr);
@@ -184,12 +261,16 @@ void finish_pending(Answers& a) {
   GtkWidget* w = a.pending;
   a.ticks++;
   if (GTK_IS_PRINT_UNIX_DIALOG(w)) {
-    if (a.answer.rfind("print ", 0) != 0) {
+    if (!prints(a.answer)) {
       if (a.ticks >= 3) click(w, GTK_RESPONSE_CANCEL), a.pending = nullptr;
       return;
     }
     // Wait until the print-to-file printer has been listed and chosen.
     GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(w));
+    if (a.answer == "print-proposed" && (!printer || std::string(gtk_printer_get_name(printer)) != "Print to File")) {
+      choose_printer(w, "Print to File");
+      return;
+    }
     if (!printer || std::string(gtk_printer_get_name(printer)) != "Print to File" || a.ticks < 3) return;
     GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(w));
     const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
@@ -222,12 +303,15 @@ gboolean tick(gpointer) {
     auto* w = GTK_WIDGET(l->data);
     if (!gtk_widget_get_mapped(w) || seen(w)) continue;
     if (GTK_IS_MESSAGE_DIALOG(w)) {
-      // The file dialog's question whether to replace an existing file.
       GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w));
+      mark_seen(w);
       if (parent && GTK_IS_FILE_CHOOSER_DIALOG(parent)) {
-        mark_seen(w);
+        // The file dialog's question whether to replace an existing file.
         report({{"dialog", "replace"}});
         click(w, GTK_RESPONSE_ACCEPT);
+      } else {
+        report_message(w);
+        click(w, GTK_RESPONSE_CLOSE);
       }
       continue;
     }

@@ -158,6 +158,49 @@ describe("sign-in", () => {
     expect(again.status).toBe(400);
   });
 
+  // 200 answers of /api/token that are not a token answer, and the message each fails with.
+  const user = { id: "user-1", displayName: "Test User" };
+  const answer = { access_token: "at", refresh_token: "rt", expires_in: 3600, user };
+  const { access_token: _a, ...noAccess } = answer;
+  const { refresh_token: _r, ...noRefresh } = answer;
+  const { user: _u, ...noUser } = answer;
+  const { expires_in: _e, ...noLifetime } = answer;
+  const failed = "Request failed (200)";
+  const notTokenAnswers: [string, unknown, string | null, string][] = [
+    ["a proxy's HTML login page", "<!doctype html><title>Sign in to the proxy</title><form></form>", "text/html", failed],
+    ["JSON null", "null", null, failed],
+    ["a JSON list", [answer], null, failed],
+    ["an empty object", {}, null, failed],
+    ["no access_token", noAccess, null, failed],
+    ["no refresh_token", noRefresh, null, failed],
+    ["no user", noUser, null, failed],
+    ["no expires_in", noLifetime, null, failed],
+    ["a user that is a text", { ...answer, user: "user-1" }, null, failed],
+    ["a user without a display name", { ...answer, user: { id: "user-1" } }, null, failed],
+    ["a user id that is a number", { ...answer, user: { ...user, id: 1 } }, null, failed],
+    ["an access_token that is a number", { ...answer, access_token: 7 }, null, failed],
+    ["an empty refresh_token", { ...answer, refresh_token: "" }, null, failed],
+    ["an expires_in that is a text", { ...answer, expires_in: "3600" }, null, failed],
+    ["an error text and no tokens", { error: "proxy_login_required" }, null, "proxy_login_required"],
+  ];
+
+  it.each(notTokenAnswers)("an exchange answered 200 with %s fails like a refused one", async (_name, body, contentType, message) => {
+    const inst = makeInstallation(service.origin);
+    service.failNext({ path: "/api/token", status: 200, body, contentType });
+    await expect(inst.store.signIn()).rejects.toThrow(message);
+    expect(inst.store.getState()).toEqual({ status: "signed-out", message });
+    expect(inst.keychain.size).toBe(0);
+  });
+
+  it.each(notTokenAnswers)("a refresh answered 200 with %s fails and changes nothing", async (_name, body, contentType, message) => {
+    const inst = await signedIn();
+    const before = { state: inst.store.getState(), secret: inst.keychain.get(APP_ID) };
+    inst.clockOffset = 3600_000;
+    service.failNext({ path: "/api/token", status: 200, body, contentType });
+    await expect(inst.store.syncNow()).rejects.toThrow(message);
+    expect({ state: inst.store.getState(), secret: inst.keychain.get(APP_ID) }).toEqual(before);
+  });
+
   it("signing in again as the same account keeps the sync key", async () => {
     const inst = await withVault();
     const key = secretOf(inst).vaultKey;

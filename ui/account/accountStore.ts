@@ -191,7 +191,7 @@ export class AccountStore {
     const generation = this.generation;
     let answer: TokenAnswer;
     try {
-      answer = await this.service().post<TokenAnswer>("/api/token", { grant_type: "refresh_token", refresh_token: secret.refreshToken });
+      answer = await this.service().token({ grant_type: "refresh_token", refresh_token: secret.refreshToken });
     } catch (e) {
       if (e instanceof HttpStatusError && e.status === 400 && generation === this.generation) {
         this.secret = null;
@@ -255,7 +255,7 @@ export class AccountStore {
       await Promise.race([deps.openUrl(`${this.origin()}/app/authorize?${query}`), wait.payload]);
       const code = codeOfCallback(await wait.payload, state);
 
-      const answer = await this.service().post<TokenAnswer>("/api/token", {
+      const answer = await this.service().token({
         grant_type: "authorization_code",
         code,
         code_verifier: verifier,

@@ -19,6 +19,30 @@ export interface TokenAnswer {
   user: { id: string; displayName: string };
 }
 
+/**
+ * True for a token answer: both tokens non-empty texts, the lifetime a
+ * number, the user an object with a text id and display name. A body of
+ * another shape (a proxy's login page, a JSON text without the user) is no
+ * token answer, whatever its status.
+ */
+export function isTokenAnswer(body: unknown): body is TokenAnswer {
+  if (typeof body !== "object" || body === null) return false;
+  const a = body as Record<string, unknown>;
+  const user = a.user as Record<string, unknown> | null | undefined;
+  return (
+    typeof a.access_token === "string" &&
+    a.access_token !== "" &&
+    typeof a.refresh_token === "string" &&
+    a.refresh_token !== "" &&
+    typeof a.expires_in === "number" &&
+    Number.isFinite(a.expires_in) &&
+    typeof user === "object" &&
+    user !== null &&
+    typeof user.id === "string" &&
+    typeof user.displayName === "string"
+  );
+}
+
 /** The plaintext of a settings envelope. */
 export interface SyncedSettings {
   prefs: Record<string, unknown>;
@@ -59,22 +83,28 @@ export class ServiceRequests {
 
   /**
    * POSTs a JSON body; answers the parsed answer (an unreadable body counts as
-   * {}). A status outside 2xx fails with the answer's `error` text, else
+   * {}) when `accepted` takes it. A status outside 2xx, or an answer that
+   * `accepted` refuses, fails with the answer's `error` text, else
    * "Request failed (status)", carrying the status.
    */
-  async post<T>(path: string, body: unknown): Promise<T> {
+  async post<T>(path: string, body: unknown, accepted: (parsed: unknown) => parsed is T): Promise<T> {
     const res = await this.call(path, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
-    let parsed: any;
+    let parsed: unknown;
     try {
       parsed = await readJson(res);
     } catch {
       parsed = {};
     }
-    if (!res.ok) {
-      const error = parsed && typeof parsed.error === "string" ? parsed.error : requestFailed(res.status);
-      throw new HttpStatusError(error, res.status);
+    if (!res.ok || !accepted(parsed)) {
+      const error = (parsed as { error?: unknown } | null)?.error;
+      throw new HttpStatusError(typeof error === "string" ? error : requestFailed(res.status), res.status);
     }
-    return parsed as T;
+    return parsed;
+  }
+
+  /** Exchanges a code or a refresh token at `/api/token`; an answer that is no token answer fails as a refused one. */
+  token(body: Record<string, string>): Promise<TokenAnswer> {
+    return this.post("/api/token", body, isTokenAnswer);
   }
 
   /** The account's vault, or null when it has none. */

@@ -1,18 +1,23 @@
 import { describe, expect, it } from "vitest";
 import { createConnector, createShape, type Connector, type Shape } from "../model/document";
-import { autoLayout, layoutLayered, layoutMindMap, reanchorToOrigin } from "./layout";
+import { CommandRefusal } from "./commandRefusal";
+import { autoLayout, LAYOUT_OUT_OF_RANGE, layoutLayered, layoutMindMap, reanchorToOrigin } from "./layout";
 
 const rect = (x: number, y: number, w = 140, h = 64, text = ""): Shape => createShape("rect", x, y, w, h, text);
 const link = (a: Shape, b: Shape): Connector => createConnector(a.id, b.id);
 const centre = (s: Shape) => ({ cx: s.x + s.w / 2, cy: s.y + s.h / 2 });
 const byId = (list: Shape[], s: Shape) => list.find((o) => o.id === s.id)!;
 
-describe("layered layout", () => {
+// Every property of the layered layout holds for the library and for the scalable layout alike.
+describe.each([
+  ["the library", Infinity],
+  ["the scalable layout", 0],
+])("layered layout by %s", (_, libraryLimit) => {
   it("stacks a chain top to bottom on one vertical line, 72 between ranks, anchored at the old top-left", () => {
     const a = rect(500, 300);
     const b = rect(120, 900);
     const c = rect(800, 40);
-    const out = autoLayout([a, b, c], [link(a, b), link(b, c)], "tb");
+    const out = layoutLayered([a, b, c], [link(a, b), link(b, c)], "TB", libraryLimit);
     const [oa, ob, oc] = [byId(out, a), byId(out, b), byId(out, c)];
     expect(centre(ob).cx).toBeCloseTo(centre(oa).cx, 6);
     expect(centre(oc).cx).toBeCloseTo(centre(oa).cx, 6);
@@ -26,7 +31,7 @@ describe("layered layout", () => {
     const a = rect(500, 300);
     const b = rect(120, 900);
     const c = rect(800, 40);
-    const out = autoLayout([a, b, c], [link(a, b), link(b, c)], "lr");
+    const out = layoutLayered([a, b, c], [link(a, b), link(b, c)], "LR", libraryLimit);
     const [oa, ob, oc] = [byId(out, a), byId(out, b), byId(out, c)];
     expect(centre(ob).cy).toBeCloseTo(centre(oa).cy, 6);
     expect(centre(oc).cy).toBeCloseTo(centre(oa).cy, 6);
@@ -39,7 +44,7 @@ describe("layered layout", () => {
   it("keeps at least 48 between neighbours of one rank", () => {
     const root = rect(0, 0);
     const kids = [rect(0, 0), rect(0, 0), rect(0, 0)];
-    const out = layoutLayered([root, ...kids], kids.map((k) => link(root, k)), "TB");
+    const out = layoutLayered([root, ...kids], kids.map((k) => link(root, k)), "TB", libraryLimit);
     const placed = kids.map((k) => byId(out, k)).sort((p, q) => p.x - q.x);
     for (let i = 1; i < placed.length; i++) {
       expect(placed[i].x - (placed[i - 1].x + placed[i - 1].w)).toBeGreaterThanOrEqual(48 - 1e-6);
@@ -50,11 +55,11 @@ describe("layered layout", () => {
   it("counts a doubled connector once and accepts cycles and self-loops", () => {
     const a = rect(0, 0);
     const b = rect(0, 0);
-    const single = layoutLayered([a, b], [link(a, b)], "TB");
-    const doubled = layoutLayered([a, b], [link(a, b), link(a, b)], "TB");
+    const single = layoutLayered([a, b], [link(a, b)], "TB", libraryLimit);
+    const doubled = layoutLayered([a, b], [link(a, b), link(a, b)], "TB", libraryLimit);
     expect(doubled.map((s) => [s.x, s.y])).toEqual(single.map((s) => [s.x, s.y]));
 
-    const cyc = layoutLayered([a, b], [link(a, b), link(b, a), link(a, a)], "TB");
+    const cyc = layoutLayered([a, b], [link(a, b), link(b, a), link(a, a)], "TB", libraryLimit);
     for (const s of cyc) expect(Number.isFinite(s.x) && Number.isFinite(s.y)).toBe(true);
   });
 
@@ -62,8 +67,8 @@ describe("layered layout", () => {
     const a = rect(10, 10);
     const b = rect(10, 10);
     const outside = rect(0, 0);
-    const alone = layoutLayered([a, b], [], "TB");
-    const withOutside = layoutLayered([a, b], [link(a, outside), link(outside, b)], "TB");
+    const alone = layoutLayered([a, b], [], "TB", libraryLimit);
+    const withOutside = layoutLayered([a, b], [link(a, outside), link(outside, b)], "TB", libraryLimit);
     expect(withOutside.map((s) => [s.x, s.y])).toEqual(alone.map((s) => [s.x, s.y]));
   });
 });
@@ -169,4 +174,71 @@ describe("autoLayout and reanchorToOrigin", () => {
       [20, 0],
     ]);
   });
+});
+
+// Every own property of Object.prototype, with its value.
+const prototypeProperties = () => Object.getOwnPropertyNames(Object.prototype).map((k) => [k, Object.getOwnPropertyDescriptor(Object.prototype, k)]);
+
+describe("ids that are JavaScript's own names", () => {
+  const NAMES = ["__proto__", "constructor", "toString", "hasOwnProperty", "valueOf"];
+  // A chain through the five shapes, a branch, a self-loop and a doubled connector;
+  // the connectors and the group carry such names too.
+  const drawing = (idOf: (i: number) => string) => {
+    const shapes = NAMES.map((_, i) => ({ ...rect(i * 300, (i % 2) * 200), id: idOf(i), groupId: idOf(0) }));
+    const pairs = [[0, 1], [1, 2], [2, 3], [0, 4], [4, 4], [1, 2]];
+    const connectors = pairs.map(([a, b], k) => ({ ...link(shapes[a], shapes[b]), id: idOf((k + 3) % NAMES.length) }));
+    return { shapes, connectors };
+  };
+  const named = drawing((i) => NAMES[i]);
+  const plain = drawing((i) => "s_plain" + i);
+
+  it.each(["tb", "lr", "mind"])("lays them out in mode %s like any other ids, and leaves every prototype alone", (mode) => {
+    const before = prototypeProperties();
+    const out = autoLayout(named.shapes, named.connectors, mode);
+    expect(prototypeProperties()).toEqual(before);
+    expect({}.constructor).toBe(Object);
+    expect(out.map((s) => s.id)).toEqual(NAMES);
+    expect(out.map((s) => [s.x, s.y])).toEqual(autoLayout(plain.shapes, plain.connectors, mode).map((s) => [s.x, s.y]));
+  });
+});
+
+describe("pages at the reader's bounds", () => {
+  // The page: 12,500 shapes in a ring of 12,500 connectors, 25,000 objects.
+  const N = 12_500;
+  const ring = Array.from({ length: N }, (_, i) => rect((i % 100) * 200, Math.floor(i / 100) * 120));
+  const ringLinks = ring.map((s, i) => link(s, ring[(i + 1) % N]));
+
+  it.each(["tb", "lr", "mind"])("lays out a ring of 12,500 shapes and 12,500 connectors in mode %s", (mode) => {
+    const out = autoLayout(ring, ringLinks, mode);
+    expect(out).toHaveLength(N);
+    // The ring is cut once: every other connector leads one step down the flow.
+    const along = (s: Shape) => (mode === "tb" ? centre(s).cy : centre(s).cx);
+    const steps = out.slice(1).map((s, i) => along(s) - along(out[i]));
+    const step = mode === "tb" ? 64 + 72 : mode === "lr" ? 140 + 72 : 200;
+    for (const d of steps) expect(d).toBeCloseTo(step, 6);
+    expect(Math.min(...out.map((s) => s.x))).toBeCloseTo(0, 6);
+    expect(Math.min(...out.map((s) => s.y))).toBeCloseTo(0, 6);
+  });
+
+  it("keeps the node gap between the shapes of one rank on a random page of 12,500 shapes and 12,500 connectors", () => {
+    let seed = 7;
+    const random = () => ((seed = (seed * 48271) % 2147483647) / 2147483647);
+    const shapes = Array.from({ length: N }, (_, i) => rect(i, 0, 100 + (i % 5) * 20, 64));
+    const connectors = shapes.map(() => link(shapes[Math.floor(random() * N)], shapes[Math.floor(random() * N)]));
+    const out = autoLayout(shapes, connectors, "tb");
+    const rows = new Map<number, Shape[]>();
+    for (const s of out) rows.set(s.y, [...(rows.get(s.y) ?? []), s]);
+    expect(rows.size).toBeGreaterThan(5);
+    for (const row of rows.values()) {
+      row.sort((p, q) => p.x - q.x);
+      for (let i = 1; i < row.length; i++) expect(row[i].x - (row[i - 1].x + row[i - 1].w)).toBeGreaterThanOrEqual(48 - 1e-6);
+    }
+  });
+});
+
+it.each(["tb", "lr"])("refuses in mode %s when the places would lie beyond the largest numbers", (mode) => {
+  const huge = [rect(0, 0, 1e308, 1e308), rect(0, 0, 1e308, 1e308), rect(0, 0, 1e308, 1e308)];
+  const run = () => autoLayout(huge, [link(huge[0], huge[1]), link(huge[1], huge[2])], mode);
+  expect(run).toThrow(CommandRefusal);
+  expect(run).toThrow(LAYOUT_OUT_OF_RANGE);
 });

@@ -6,6 +6,11 @@
 import dagre from "@dagrejs/dagre";
 import { hierarchy, tree } from "d3-hierarchy";
 import type { Connector, Point, Shape } from "../model/document";
+import { CommandRefusal } from "./commandRefusal";
+import { layoutGraph } from "./layoutGraph";
+import type { LayoutGraph } from "./layoutGraph";
+import { layeredSize, placeLayered, rankLayers } from "./scalableLayered";
+import type { Ranking } from "./scalableLayered";
 
 export type LayoutMode = "tb" | "lr" | "mind";
 export type LayeredDirection = "TB" | "LR";
@@ -26,12 +31,18 @@ export const MIND_SIBLING_GAP = 88;
 export const MIND_COUSIN_GAP = 176;
 export const MIND_LEVEL_GAP = 200;
 
-/** Lays out the shapes by the mode; "mind" and "lr" by name, anything else top to bottom. */
+export const LAYOUT_OUT_OF_RANGE = "Could not lay out the shapes: they are too large or too far apart.";
+
+/**
+ * Lays out the shapes by the mode; "mind" and "lr" by name, anything else top
+ * to bottom. Refuses when the places would not be finite numbers.
+ */
 export function autoLayout(shapes: readonly Shape[], connectors: readonly Connector[], mode: LayoutMode | string): Shape[] {
   if (shapes.length === 0) return shapes.slice();
-  if (mode === "mind") return layoutMindMap(shapes, connectors);
-  if (mode === "lr") return layoutLayered(shapes, connectors, "LR");
-  return layoutLayered(shapes, connectors, "TB");
+  const out = mode === "mind" ? layoutMindMap(shapes, connectors) : layoutLayered(shapes, connectors, mode === "lr" ? "LR" : "TB");
+  // Sizes and places near the largest numbers can add up past them.
+  if (!out.every((s) => Number.isFinite(s.x) && Number.isFinite(s.y))) throw new CommandRefusal(LAYOUT_OUT_OF_RANGE);
+  return out;
 }
 
 function originOf(shapes: readonly Shape[]): LayoutOrigin {
@@ -44,16 +55,57 @@ function originOf(shapes: readonly Shape[]): LayoutOrigin {
   return { x, y };
 }
 
-/** The connectors whose two ends both name shapes of the set, in list order. */
-function innerConnectors(ids: ReadonlySet<string>, connectors: readonly Connector[]): Connector[] {
-  return connectors.filter((c) => ids.has(c.from.shapeId) && ids.has(c.to.shapeId));
-}
+/**
+ * The largest layered graph (nodes plus the rank steps that its edges span)
+ * that goes to the layout library; larger ones are laid out by the scalable
+ * layered layout. The library's time grows much faster than the graph: at
+ * this size it takes a fraction of a second (bench/layout.bench.ts).
+ */
+export const LIBRARY_LAYERED_LIMIT = 600;
 
-/** Layered (Sugiyama) layout of the shapes along the connectors, anchored at the shapes' old top-left. */
-export function layoutLayered(shapes: readonly Shape[], connectors: readonly Connector[], direction: LayeredDirection): Shape[] {
+/**
+ * Layered (Sugiyama) layout of the shapes along the connectors, anchored at the
+ * shapes' old top-left: by the layout library up to the limit, above it by the
+ * scalable layered layout.
+ */
+export function layoutLayered(
+  shapes: readonly Shape[],
+  connectors: readonly Connector[],
+  direction: LayeredDirection,
+  libraryLimit = LIBRARY_LAYERED_LIMIT,
+): Shape[] {
   if (shapes.length === 0) return shapes.slice();
   const origin = originOf(shapes);
+  const graph = layoutGraph(shapes, connectors);
+  const ranking = rankLayers(graph.shapeOfNode.length, graph.from, graph.to);
+  const centres =
+    (layeredSize(ranking) <= libraryLimit ? libraryLayered(shapes, graph, direction) : null) ?? scalableCentres(shapes, graph, ranking, direction);
+  const placed = shapes.map((s, i) => {
+    const node = graph.nodeOfShape[i];
+    if (centres.placed && !centres.placed[node]) return { ...s };
+    return { ...s, x: centres.x[node] - s.w / 2, y: centres.y[node] - s.h / 2 };
+  });
+  return reanchorToOrigin(placed, origin);
+}
 
+interface Centres {
+  x: Float64Array;
+  y: Float64Array;
+  /** Which nodes were given a centre; all of them when absent. */
+  placed?: Uint8Array;
+}
+
+/**
+ * The layout library's layered layout. Its graph keys nodes by plain objects'
+ * property names, so nodes are named by their numbers, never by the shapes'
+ * ids: an id such as "__proto__" or "constructor" would otherwise reach the
+ * prototypes of the library's records and of every object of the page.
+ * Nothing when the library fails: it routes the edges as well, and throws when
+ * sizes near the largest numbers leave no room to end a route on a box.
+ */
+function libraryLayered(shapes: readonly Shape[], graph: LayoutGraph, direction: LayeredDirection): Centres | null {
+  const n = graph.shapeOfNode.length;
+  const name = (node: number) => "n" + node;
   // A simple directed graph: at most one edge per ordered pair, no nesting.
   const g = new dagre.graphlib.Graph({ directed: true, multigraph: false, compound: false });
   g.setGraph({
@@ -65,27 +117,43 @@ export function layoutLayered(shapes: readonly Shape[], connectors: readonly Con
     marginy: LAYERED_SETTINGS.marginy,
   });
   g.setDefaultEdgeLabel(() => ({}));
+  for (let node = 0; node < n; node++) {
+    const s = shapes[graph.shapeOfNode[node]];
+    g.setNode(name(node), { width: s.w, height: s.h });
+  }
+  for (let e = 0; e < graph.from.length; e++) g.setEdge(name(graph.from[e]), name(graph.to[e]), { weight: 1, minlen: 1 });
 
-  for (const s of shapes) g.setNode(s.id, { width: s.w, height: s.h });
-
-  const ids = new Set(shapes.map((s) => s.id));
-  for (const c of innerConnectors(ids, connectors)) {
-    const v = c.from.shapeId;
-    const w = c.to.shapeId;
-    if (g.hasEdge(v, w)) continue; // a second connector between the same pair adds nothing
-    g.setEdge(v, w, { weight: 1, minlen: 1 });
+  try {
+    dagre.layout(g);
+  } catch {
+    return null;
   }
 
-  dagre.layout(g);
-
-  const placed = shapes.map((s) => {
-    const n = g.node(s.id) as { x?: number; y?: number } | undefined;
-    if (!n || typeof n.x !== "number" || typeof n.y !== "number" || !Number.isFinite(n.x) || !Number.isFinite(n.y)) {
-      return { ...s };
+  const x = new Float64Array(n);
+  const y = new Float64Array(n);
+  const placed = new Uint8Array(n);
+  for (let node = 0; node < n; node++) {
+    const label = g.node(name(node)) as { x?: unknown; y?: unknown } | undefined;
+    if (label && typeof label.x === "number" && typeof label.y === "number") {
+      x[node] = label.x;
+      y[node] = label.y;
+      placed[node] = 1;
     }
-    return { ...s, x: n.x - s.w / 2, y: n.y - s.h / 2 };
-  });
-  return reanchorToOrigin(placed, origin);
+  }
+  return { x, y, placed };
+}
+
+function scalableCentres(shapes: readonly Shape[], graph: LayoutGraph, ranking: Ranking, direction: LayeredDirection): Centres {
+  const n = graph.shapeOfNode.length;
+  const across = new Float64Array(n);
+  const along = new Float64Array(n);
+  for (let node = 0; node < n; node++) {
+    const s = shapes[graph.shapeOfNode[node]];
+    along[node] = direction === "LR" ? s.h : s.w;
+    across[node] = direction === "LR" ? s.w : s.h;
+  }
+  const { breadth, depth } = placeLayered(ranking, along, across, LAYERED_SETTINGS);
+  return direction === "LR" ? { x: depth, y: breadth } : { x: breadth, y: depth };
 }
 
 interface TreeItem {

@@ -9,6 +9,7 @@ describe("runsWithin", () => {
     ["a span inside one run", 112, 118, [1, 2]],
     ["a span across two runs", 115, 125, [1, 3]],
     ["a span touching a run's edge", 130, 135, [2, 4]],
+    ["a span ending at a run's edge", 105, 120, [0, 3]],
     ["a span left of the line", 0, 99, [0, 0]],
     ["a span right of the line", 141, 200, [4, 4]],
     ["an empty span", 120, 110, [0, 0]],

@@ -131,6 +131,11 @@ export function createExportFlows(
 ): { exportPage(format: ExportFormat): Promise<void>; printPage(): Promise<void> } {
   return {
     exportPage: (format) => exportPage(format, current(), { host: isNativeHost() ? nativeExportHost : null, download, setStatus, progressLine }),
-    printPage: () => printPage(current().page, setStatus),
+    printPage: () => {
+      // Printing to a file proposes the document's name as a PDF, where an export would go.
+      const source = current();
+      const pdfPath = pathInFolder(source.folder ?? null, suggestedExportName(source.fileName, "pdf"));
+      return printPage(source.page, setStatus, (svg) => printSvg(svg, window, pdfPath));
+    },
   };
 }

@@ -65,11 +65,15 @@ function nextFrame(win: Window): Promise<void> {
   return new Promise((resolve) => win.requestAnimationFrame(() => resolve()));
 }
 
-/** Mounts the print sheet, lets it be laid out for two frames, then asks the window to print. */
-export async function printSvg(svg: string, win: Window = window): Promise<void> {
+/**
+ * Mounts the print sheet, lets it be laid out for two frames, then asks the
+ * window to print. In the desktop host the print dialog opens with the paper
+ * turned as the page rule says and proposes `pdfPath` for printing to a file.
+ */
+export async function printSvg(svg: string, win: Window = window, pdfPath = "Diagram.pdf"): Promise<void> {
   mountPrintSheet(win.document, svg);
   await nextFrame(win);
   await nextFrame(win);
-  if (isNativeHost()) await printWebView();
+  if (isNativeHost()) await printWebView({ orientation: printOrientation(svg), defaultPath: pdfPath });
   else win.print();
 }

@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import { createConnector, createLayer, createPage, createShape } from "../model/document";
 import type { Connector, DiagramObject, Page, Shape, ShapeKind } from "../model/document";
 import { escapeXml } from "../model/geometry";
+import { LONG_LINE } from "../model/lineRuns";
 import { pageToSvg, shapeToSvg, svgFrame } from "./svg";
 
 function pageWith(layers: { visible?: boolean; objects: DiagramObject[] }[], size = { width: 1600, height: 1100 }): Page {
@@ -156,6 +157,31 @@ describe("pageToSvg", () => {
       expect(Math.max(...runs.map((r) => r.length))).toBeLessThan(200);
     }
     xmllint(svg);
+  });
+
+  it.each([
+    ["whole up to the whole-line length", LONG_LINE, false],
+    ["in runs past it", LONG_LINE + 1, true],
+  ])("writes a label and a shape's line %s", (_name, n, inRuns) => {
+    // Short words with kerning pairs and ligatures ("AV", "ffi") and characters to escape.
+    const text = "AVAToffice <fiord> & WAVE ".repeat(Math.ceil(n / 26)).slice(0, n);
+    // A shape wide enough for the whole text on one line.
+    const a = { ...shape("rect", 0, 0, 100_000, 64), text };
+    const b = shape("rect", 0, 200);
+    const c: Connector = { ...createConnector(a.id, b.id), label: text };
+    const texts = [...pageToSvg(pageWith([{ objects: [a, b, c] }])).matchAll(/<text [^>]*>(.*?)<\/text>/g)].map((m) => m[1]);
+    expect(texts).toHaveLength(3);
+    for (const content of [texts[0], texts[1]]) {
+      if (!inRuns) {
+        // As the writer wrote every line before any was written in runs: the escaped text alone.
+        expect(content).toBe(escapeXml(text));
+        continue;
+      }
+      const runs = [...content.matchAll(/<tspan>(.*?)<\/tspan>/g)].map((m) => m[1]);
+      expect(runs.join("")).toBe(escapeXml(text));
+      expect(runs.length).toBeGreaterThan(1);
+      expect(runs.slice(0, -1).every((r) => r.endsWith(" "))).toBe(true);
+    }
   });
 
   it("is well-formed for huge, tiny and negative coordinates", () => {

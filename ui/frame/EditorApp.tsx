@@ -21,6 +21,7 @@ import { useExternalChangeWatcher } from "../files/useExternalChangeWatcher";
 import type { DocumentFlows } from "../files/documentFlows";
 import { AccountDialog } from "../account/AccountDialog";
 import { useSettingsSync } from "../account/useSettingsSync";
+import { reportingFailures } from "./commandFailures";
 import { ContextMenu } from "./contextMenu";
 import { AppearanceToggle, PalettePicker, useAppearance, usePalette } from "./appearance";
 import { AboutDialog, PromptDialog, RecentFilesDialog, TemplateDialog, TipsDialog, tipsNotSeen } from "./dialogs";
@@ -48,8 +49,16 @@ export function EditorApp(): JSX.Element {
   const [status, setStatus] = useState(START_STATUS);
   // An edit that the editor refuses says why in the status line.
   const handle = useWorkingState(setStatus);
-  const { state, page, editor, get } = handle;
-
+  const { state, page, get } = handle;
+  // The editor's commands as the window starts them: a failure reaches the status line.
+  const editor = useMemo(
+    () =>
+      reportingFailures(handle.editor, (text, error) => {
+        console.error(error);
+        setStatus(text);
+      }),
+    [handle.editor],
+  );
   const [activities] = useState(() => new StatusActivities());
   const [recentFiles, setRecentFiles] = useState<RecentFile[]>([]);
   // The file dialogs start beside the document or the most recent file, read when a dialog opens.
@@ -85,7 +94,8 @@ export function EditorApp(): JSX.Element {
   // The external-change watcher with the shared-folder activity, idle while there is no path.
   const syncedRef = useRef<(path: string | null) => void>(() => {});
   const synced = useCallback((path: string | null) => syncedRef.current(path), []);
-  const reload = useCallback(() => reloadFromDisk({ get, editor, synced, setStatus }), [get, editor, synced]);
+  // The flows report their own failures; they see the editor's commands as they are.
+  const reload = useCallback(() => reloadFromDisk({ get, editor: handle.editor, synced, setStatus }), [get, handle.editor, synced]);
   const watcher = useExternalChangeWatcher({ appName: PRODUCT_NAME, path: state.path, dirty: state.dirty, reload });
   syncedRef.current = watcher.synced;
   beforeExitRef.current = watcher.beforeExit;
@@ -94,7 +104,7 @@ export function EditorApp(): JSX.Element {
   const flows = useMemo(
     () =>
       makeDocumentFlows({
-        editor,
+        editor: handle.editor,
         get,
         confirmLeave: guard.confirmLeave,
         setStatus,
@@ -102,7 +112,7 @@ export function EditorApp(): JSX.Element {
         recentFiles: currentRecentFiles,
         synced,
       }),
-    [editor, get, guard.confirmLeave, currentRecentFiles, synced],
+    [handle.editor, get, guard.confirmLeave, currentRecentFiles, synced],
   );
   flowsRef.current = flows;
 
@@ -150,6 +160,15 @@ export function EditorApp(): JSX.Element {
     }
   }, [state.fileName]);
 
+  // In the desktop host the native chrome (menu bar, menus, dialogs) takes the chosen
+  // appearance; under "system" it follows the desktop, as the page's colour scheme does.
+  useEffect(() => {
+    if (!isNativeHost()) return;
+    loadWindowClient()
+      .then((client) => client.currentWindow().setTheme(appearance === "system" ? null : appearance))
+      .catch(() => {});
+  }, [appearance]);
+
   // The zoom is stored by the working state. Then, in the desktop host: recent
   // files, window geometry, open-file requests and menu choices.
   const onMenu = useCallback((id: string) => handleMenuCommand(id, actions), [actions]);
@@ -167,7 +186,7 @@ export function EditorApp(): JSX.Element {
     return () => window.removeEventListener("keydown", onKey);
   }, [actions]);
 
-  useEffect(() => installTestHook(get, editor, handle.history, onMenu), [editor, get, handle.history, onMenu]);
+  useEffect(() => installTestHook(get, handle.editor, handle.history, onMenu), [handle.editor, get, handle.history, onMenu]);
 
   const selectedObjects = handle.selectedObjects;
   // Aligning needs two selected shapes; counting stops there, however large the selection.

@@ -34,6 +34,8 @@ export interface WindowClient {
   /** Moves the window's outer top-left corner, in logical pixels. */
   setPosition(position: { x: number; y: number }): Promise<void>;
   setTitle(title: string): Promise<void>;
+  /** The light or dark variant of the window's native chrome; null follows the desktop. */
+  setTheme(theme: "light" | "dark" | null): Promise<void>;
   startDragging(): Promise<void>;
   toggleMaximize(): Promise<void>;
   destroy(): Promise<void>;
@@ -57,6 +59,7 @@ function makeClient(): WindowClient {
     setSize: (size) => run("set_size", { value: { width: size.width, height: size.height } }),
     setPosition: (position) => run("set_position", { value: { x: position.x, y: position.y } }),
     setTitle: (title) => run("set_title", { value: title }),
+    setTheme: (theme) => run("set_theme", { value: theme }),
     startDragging: () => run("start_dragging"),
     toggleMaximize: () => run("toggle_maximize"),
     destroy: () => run("destroy"),

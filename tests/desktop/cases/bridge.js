@@ -37,6 +37,11 @@ const b3 = await err(host.invokeBinary("no_such_command", { path }));
 expect(b3 === "Command no_such_command not found", "b3 " + b3);
 const b4 = await err(host.invokeBinary("read_file_bytes", { path: path + "\u0000.tqorvane" }));
 expect(b4 === "Could not read " + path + "\u0000.tqorvane: the path holds a NUL character", "b4 " + JSON.stringify(b4));
+// A file whose size reads 0, as those of /proc do, is read to its end both ways.
+const procListed = await host.invoke("read_file_bytes", { path: "/proc/version" });
+const procRaw = await host.invokeBinary("read_file_bytes", { path: "/proc/version" });
+expect(procListed.length > 0 && procRaw.length === procListed.length && procRaw.every((b, i) => b === procListed[i]),
+  `/proc/version read as ${procListed.length} listed and ${procRaw.length} raw bytes`);
 
 // A large body goes ahead in parts that the call then names: in order they
 // make the bytes, out of order or missing they are refused.

@@ -1,8 +1,9 @@
 // Real key presses in the editor's text fields: the shape's in-place editor,
 // the format panel, a layer's name and the rename dialog. The editing keys
 // (undo, redo, select all, copy, cut, paste, Backspace, Delete) edit the
-// field's text and choose no menu item; Ctrl+S, which a text field has no use
-// for, still reaches the menu (the driver cancels the save dialog it opens).
+// field's text and choose no menu item, nor do Backspace and Delete in a
+// read-only field; Ctrl+S, which a text field has no use for, still reaches the
+// menu (the driver cancels the save dialog it opens).
 const events = [];
 await host.listen("app-menu", (e) => events.push(e.payload));
 await test.untilListening("app-menu");
@@ -79,6 +80,16 @@ await press("Escape", () => !$(".prompt-field"), "the rename dialog to close");
 check(hook.state().document.pages[0].name === "Page 1", "the cancelled rename changed the page: " + hook.state().document.pages[0].name);
 check(shapeText() === finals[1], "the shape's text is " + JSON.stringify(shapeText()) + ", the panel shows " + JSON.stringify(finals[1]));
 check(layers().some((l) => l.name === finals[2]), "the layer names are " + JSON.stringify(layers().map((l) => l.name)));
+
+// A read-only field: the web view leaves Backspace and Delete unused there, and still neither
+// chooses a menu item (Backspace would be the menu's Delete).
+const fixed = Object.assign(document.createElement("input"), { readOnly: true, value: "fixed" });
+document.body.append(fixed);
+fixed.focus();
+fixed.setSelectionRange(0, 5);
+await press("BackSpace Delete", () => true, "the read-only field's keys");
+check(fixed.value === "fixed", "the read-only field changed: " + fixed.value);
+fixed.remove();
 
 // Ctrl+S in a text field still saves, through the menu; every key before it has been through by then.
 $('.layer-row input[aria-label="Layer name"]').focus();

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -315,6 +316,20 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
+
+TEST(AccountListener, IdleConnectionsPastTheLimitCloseTheOldestFirst) {
+  // Every connection may wait far longer than the case runs: only the limit closes one.
+  Events events;
+  const std::uint16_t port = start(events, {600s, 120s, 4}, sign_in_state);
+  Intruders intruders;
+  intruders.idle(port, 7);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(closed_by_listener(intruders.held[i])) << "connection " << i << " is open";
+  // The newest four are still open: nothing has arrived on them.
+  std::vector<pollfd> newest;
+  for (int i = 3; i < 7; ++i) newest.push_back({intruders.held[i], POLLIN, 0});
+  EXPECT_EQ(::poll(newest.data(), newest.size(), 0), 0);
+  EXPECT_EQ(events.count(), 0u);
+}
 
 TEST(AccountListener, ItsOwnTimeoutIsToldApartFromARequestsError) {
   // A request's error=timeout arrives as the text alone.

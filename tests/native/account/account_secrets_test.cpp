@@ -1,12 +1,20 @@
 // The account secrets in a real Secret Service: the keyring cases run inside a
 // private D-Bus session with an unlocked gnome-keyring (with_keyring.sh); the
-// unavailable cases in a session whose keyring was never unlocked, and with no
-// session bus at all.
+// unavailable cases in a session whose keyring was never unlocked, in one whose
+// unlock prompt nobody answers, and with no session bus at all; the recovery
+// case kills the session's keyring daemon and starts another.
 #include "account_secrets.h"
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
+#include <signal.h>
 
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace std::chrono_literals;
 using tq::account::delete_secret;
 using tq::account::get_secret;
 using tq::account::set_secret;
@@ -17,6 +25,53 @@ std::optional<std::string> stored(const std::string& app_id) {
   auto r = get_secret(app_id);
   EXPECT_TRUE(r.ok()) << r.error();
   return r.ok() ? r.value() : std::nullopt;
+}
+
+constexpr const char* secrets_name = "org.freedesktop.secrets";
+
+// A question to the session bus itself, on a connection of the test's own.
+GVariant* ask_bus(const char* method, GVariant* args, const char* answer_type) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return nullptr;
+  GVariant* answer = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", method, args, G_VARIANT_TYPE(answer_type),
+                                                 G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  g_object_unref(bus);
+  return answer;
+}
+
+bool keyring_on_bus() {
+  GVariant* answer = ask_bus("NameHasOwner", g_variant_new("(s)", secrets_name), "(b)");
+  gboolean has = FALSE;
+  if (answer) g_variant_get(answer, "(b)", &has);
+  if (answer) g_variant_unref(answer);
+  return has;
+}
+
+// Kills this session's keyring daemon and starts another, which unlocks the
+// same login keyring with the password with_keyring.sh gave the first.
+void restart_keyring_daemon() {
+  GVariant* answer = ask_bus("GetConnectionUnixProcessID", g_variant_new("(s)", secrets_name), "(u)");
+  ASSERT_NE(answer, nullptr) << "no keyring daemon on the bus";
+  guint32 pid = 0;
+  g_variant_get(answer, "(u)", &pid);
+  g_variant_unref(answer);
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  for (int i = 0; i < 500 && keyring_on_bus(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(keyring_on_bus()) << "the killed daemon is still on the bus";
+  ASSERT_EQ(std::system("printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null"), 0);
+  for (int i = 0; i < 500 && !keyring_on_bus(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(keyring_on_bus()) << "the new daemon is not on the bus";
+}
+
+// The error text of a call, or nothing when it has not answered within `guard`
+// (the call is then left running on its own thread).
+std::optional<std::string> error_within(std::chrono::seconds guard, std::function<std::string()> call) {
+  auto answer = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> error = answer->get_future();
+  std::thread([answer, call = std::move(call)] { answer->set_value(call()); }).detach();
+  if (error.wait_for(guard) != std::future_status::ready) return std::nullopt;
+  return error.get();
 }
 
 }  // namespace
@@ -111,6 +166,60 @@ TEST(SecretsLocked, AKeyringThatCannotBeReachedIsReportedAsUnavailable) {
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().starts_with("Couldn't access platform secure storage: ")) << r.error();
   EXPECT_EQ(set_secret("nope", "v").error(), "unknown app");
+}
+
+TEST(SecretsKeyringRestart, TheCallAfterAFailedOneReachesTheNewDaemon) {
+  // Each kind of call, as the first after the restart, may find the daemon that
+  // died; the call after it reaches the new one.
+  const std::pair<const char*, std::function<void()>> firsts[] = {
+      {"get", [] { get_secret("tq-orvane"); }},
+      {"set", [] { set_secret("tq-varden", "other"); }},
+      {"delete", [] { delete_secret("tq-varden"); }},
+  };
+  for (const auto& [name, first] : firsts) {
+    ASSERT_TRUE(set_secret("tq-orvane", name).ok()) << name;
+    restart_keyring_daemon();
+    if (testing::Test::HasFatalFailure()) return;
+    first();
+    auto r = get_secret("tq-orvane");
+    ASSERT_TRUE(r.ok()) << "after a " << name << " call: " << r.error();
+    EXPECT_EQ(r.value(), name);
+  }
+  EXPECT_TRUE(delete_secret("tq-orvane").ok());
+}
+
+TEST(SecretsPromptUnanswered, EachCallFailsByItsDeadline) {
+  ASSERT_TRUE(set_secret("tq-orvane", "kept").ok());
+  // Locked again, the login keyring asks for its password on the screen, where nobody answers.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  GVariant* locked = g_dbus_connection_call_sync(
+      bus, secrets_name, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+      g_variant_new_parsed("([objectpath '/org/freedesktop/secrets/collection/login'],)"), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  g_object_unref(bus);
+  ASSERT_NE(locked, nullptr);
+  g_variant_unref(locked);
+  struct Call {
+    const char* name;
+    bool unlocks;  // whether it needs the keyring unlocked
+    std::function<std::string()> run;
+  };
+  const Call calls[] = {
+      {"get", true, [] { return get_secret("tq-orvane", 2s).error(); }},
+      {"set", true, [] { return set_secret("tq-orvane", "v", 2s).error(); }},
+      {"delete", false, [] { return delete_secret("tq-varden", 2s).error(); }},
+  };
+  for (const auto& c : calls) {
+    const auto error = error_within(30s, c.run);
+    ASSERT_TRUE(error) << c.name << " did not answer";
+    if (c.unlocks) {
+      EXPECT_EQ(*error, "Couldn't access platform secure storage: no answer from the Secret Service within 2 s")
+          << c.name;
+    } else {
+      EXPECT_EQ(*error, "") << c.name;
+    }
+  }
 }
 
 TEST(SecretsNoBus, NoSessionBusIsReportedAsUnavailable) {

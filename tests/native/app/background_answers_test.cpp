@@ -1,6 +1,7 @@
-// Answers of commands that ran on a worker reach the page from the main thread
-// only, also while no main loop runs (as the application starts, and after its
-// run has ended while the windows close).
+// Answers of commands that ran on a worker, and other work posted from workers,
+// run on the main thread only: while no main loop runs (as the application
+// starts, and after its run has ended while the windows close) they wait until
+// the main thread takes them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,7 +27,7 @@ void iterate_until(const Done& done) {
   while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
 }
 
-TEST(BackgroundAnswers, ReachTheMainThreadOnlyWhileNoLoopRuns) {
+TEST(BackgroundAnswers, WaitWhileNoLoopRunsThenRunOnTheMainThread) {
   hostkit::mark_main_thread();
   const auto main_thread = std::this_thread::get_id();
   struct Case {

@@ -1,6 +1,7 @@
 // The menu bar's tree as data: the counts of items, separators and standard
 // items, identifiers that are unique and well formed, accelerators that GTK
-// can parse, and the About label composed from the product name.
+// can parse, the About label composed from the product name, and a letter of
+// its own for each submenu.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -59,6 +60,24 @@ TEST(AppMenuTree, PalettesFollowTheListAndAboutNamesTheProduct) {
   ASSERT_FALSE(help.empty());
   EXPECT_EQ(help.back().id, "help-about");
   EXPECT_EQ(help.back().label, "About Other Name");
+}
+
+TEST(AppMenuTree, EachSubmenuOpensWithALetterOfItsOwn) {
+  std::set<char> letters;
+  std::vector<std::string> labels;
+  for (const auto& sub : tq::app_menu_tree("TQ Orvane").submenus) {
+    labels.push_back(hostkit::mnemonic_label(sub.title(), sub.mnemonic()));
+    EXPECT_TRUE(letters.insert(g_ascii_tolower(sub.mnemonic())).second) << "twice: " << sub.mnemonic();
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"_File", "_Edit", "_View", "_Insert", "_Arrange", "F_ormat", "_Window",
+                                              "_Help"}));
+}
+
+TEST(AppMenuTree, MnemonicLabelsKeepTheTitlesOwnUnderscores) {
+  EXPECT_EQ(hostkit::mnemonic_label("Save_As", 'a'), "S_ave__As");
+  EXPECT_EQ(hostkit::mnemonic_label("A_B", 'B'), "A___B");
+  EXPECT_EQ(hostkit::mnemonic_label("File", 'x'), "");
+  EXPECT_EQ(hostkit::mnemonic_label("File", 0), "");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // What the file commands refuse and what a save keeps: paths holding NUL,
-// read-only files, files with several names, extended attributes and the
-// file an interrupted save left beside a document.
+// read-only files, files with several names, extended attributes, the file
+// an interrupted save left beside a document and the files beside it that
+// are not a save's own.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "file_commands.h"
+#include "save_names.h"
 #include "test_support.h"
 
 namespace tq::files {
@@ -177,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"the_file_an_interrupted_save_left_is_removed",
                  [](const TempDir& dir) {
                    write_all(dir / "doc.tqorvane", "old");
-                   write_all(dir / ".doc.tqorvane.tq-save", "half");
+                   write_all(dir / ".doc.tqorvane.0123456789az.tq-save", "half");
                    return dir / "doc.tqorvane";
                  },
                  [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
@@ -193,6 +197,116 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"fresh.tqorvane"});
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Files beside a document that are not this save's -------------------------
+
+// The name that earlier versions gave every save of "doc.tqorvane".
+const char kFixedName[] = ".doc.tqorvane.tq-save";
+
+// A file of the form that saves use, held by a save under way until the check.
+int g_held = -1;
+
+INSTANTIATE_TEST_SUITE_P(
+    FilesBesideADocument, Save,
+    ::testing::Values(
+        SaveCase{"a_file_of_the_fixed_name_stays_as_it_is",
+                 [](const TempDir& dir) {
+                   write_all(dir / "doc.tqorvane", "old");
+                   write_all(dir / kFixedName, "theirs");
+                   return dir / "doc.tqorvane";
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_EQ(read_all(dir / kFixedName), "theirs");
+                 }},
+        SaveCase{"a_folder_of_the_fixed_name_does_not_block",
+                 [](const TempDir& dir) {
+                   write_all(dir / "doc.tqorvane", "old");
+                   fs::create_directories(dir.path() / kFixedName / "inside");
+                   return dir / "doc.tqorvane";
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_TRUE(fs::is_directory(dir.path() / kFixedName / "inside"));
+                 }},
+        SaveCase{"a_link_of_the_fixed_name_stays_and_leads_where_it_did",
+                 [](const TempDir& dir) {
+                   write_all(dir / "doc.tqorvane", "old");
+                   write_all(dir / "elsewhere", "theirs");
+                   fs::create_symlink("elsewhere", dir.path() / kFixedName);
+                   return dir / "doc.tqorvane";
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_EQ(fs::read_symlink(dir.path() / kFixedName), "elsewhere");
+                   EXPECT_EQ(read_all(dir / "elsewhere"), "theirs");
+                 }},
+        // In a folder that everyone may write to and where each may remove
+        // only their own files, another user puts the fixed name there first.
+        SaveCase{"another_users_file_of_the_fixed_name_in_a_shared_folder_does_not_block",
+                 [](const TempDir& dir) {
+                   const fs::path shared = dir.path() / "shared";
+                   fs::create_directory(shared);
+                   write_all(shared / "doc.tqorvane", "old");
+                   write_all(shared / kFixedName, "theirs");
+                   if (::chown((shared / kFixedName).c_str(), 65534, 65534) != 0 || ::chown(shared.c_str(), 65533, 65533) != 0 ||
+                       ::chmod(shared.c_str(), 01777) != 0)
+                     return std::string();
+                   return (shared / "doc.tqorvane").string();
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_EQ(read_all(dir.path() / "shared" / kFixedName), "theirs");
+                 }},
+        SaveCase{"a_file_that_a_save_under_way_holds_is_kept",
+                 [](const TempDir& dir) {
+                   write_all(dir / "doc.tqorvane", "old");
+                   const std::string held = dir / ".doc.tqorvane.0123456789az.tq-save";
+                   write_all(held, "being written");
+                   g_held = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+                   ::flock(g_held, LOCK_EX);
+                   return dir / "doc.tqorvane";
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ::close(g_held);
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_EQ(read_all(dir / ".doc.tqorvane.0123456789az.tq-save"), "being written");
+                 }},
+        SaveCase{"another_documents_leftover_is_kept",
+                 [](const TempDir& dir) {
+                   write_all(dir / "doc.tqorvane", "old");
+                   write_all(dir / ".doc.tqorvane2.0123456789az.tq-save", "theirs");
+                   write_all(dir / ".doc.0123456789az.tq-save", "theirs");
+                   return dir / "doc.tqorvane";
+                 },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{".doc.0123456789az.tq-save",
+                                                                               ".doc.tqorvane2.0123456789az.tq-save",
+                                                                               "doc.tqorvane"}));
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A save of this process whose file has its name but not yet its lock (over
+// NFS a lock never keeps another open in the same process away) keeps it.
+TEST(SaveNames, AreLeftAloneWhileThisProcessUsesThem) {
+  TempDir dir;
+  const std::string target = dir / "doc.tqorvane";
+  {
+    const detail::SaveName in_use(target);
+    write_all(in_use.path(), "being written");
+    detail::remove_leftover_saves(target);
+    EXPECT_EQ(read_all(in_use.path()), "being written");
+  }
+  detail::remove_leftover_saves(target);
+  EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace tq::files

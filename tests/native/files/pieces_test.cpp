@@ -120,6 +120,24 @@ TEST(OpenFileBytes, RefusesWhatReadFileBytesRefusesWithTheSameTexts) {
   }
 }
 
+// Files of /proc report the size 0 whatever they hold; a read of one in
+// pieces answers what a whole read answers.
+TEST(OpenFileBytes, AFileWhoseSizeReadsZeroIsReadToItsEnd) {
+  const std::string path = "/proc/version";
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  ASSERT_EQ(st.st_size, 0);
+  auto reader = open(path);
+  ASSERT_TRUE(reader);
+  const auto pieces = drain(*reader, 7);
+  ASSERT_TRUE(pieces.ok()) << pieces.error();
+  const auto whole = read_file_bytes_raw(path);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_GT(pieces.value().size(), 0u);
+  EXPECT_EQ(reader->size(), pieces.value().size());
+  EXPECT_EQ(pieces.value(), std::string(whole.value().begin(), whole.value().end()));
+}
+
 TEST(OpenFileBytes, AnEmptyFileEndsAtOnce) {
   TempDir dir;
   write_all(dir / "empty", "");

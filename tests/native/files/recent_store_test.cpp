@@ -11,6 +11,7 @@ namespace {
 using testing::list_names;
 using testing::read_all;
 using testing::TempDir;
+using testing::WithoutPermissionOverride;
 using testing::write_all;
 namespace fs = std::filesystem;
 
@@ -136,6 +137,7 @@ TEST_F(RecentFiles, TheLoaderNamesWhatIsWrongWithAStoreAndWhere) {
       {"[{\"path\":\"a\",\"name\":\"b\",\"x\":tru}]", "expected ident at line 1 column 32"},
       {"[{\"path\":\"a\",\"name\":\"b\"}", "EOF while parsing a list at line 1 column 24"},
       {"[{\"path\":\"a\",\"name\":\"b\"}]\xff", "stream did not contain valid UTF-8"},
+      {"[{\"path\":\"a\\u0000\",\"name\":\"b\"}]", "the path of an entry holds a NUL character at line 1 column 30"},
   };
   fs::create_directories(data_);
   for (const auto& [text, error] : cases) {
@@ -155,6 +157,21 @@ TEST_F(RecentFiles, DeepNestingInAnExtraMemberIsRefusedNotOverflowed) {
   EXPECT_EQ(r.error().rfind("recursion limit exceeded at line 1 column ", 0), 0u) << r.error();
 }
 
+// A store kept elsewhere behind a link, as some keep their settings.
+TEST_F(RecentFiles, AStoreThatIsALinkToAListIsReadAndWrittenThroughTheLink) {
+  fs::create_directories(data_);
+  const fs::path kept = dir_.path() / "kept" / "recent.json";
+  fs::create_directories(kept.parent_path());
+  write_all(kept, format_recent_files({{"/docs/old.tqorvane", "old.tqorvane"}}));
+  fs::create_symlink(kept, store());
+  const auto added = add_recent_file("/docs/new.tqorvane", data());
+  ASSERT_TRUE(added.ok()) << added.error();
+  EXPECT_EQ(paths(added.value()), (std::vector<std::string>{"/docs/new.tqorvane", "/docs/old.tqorvane"}));
+  EXPECT_EQ(fs::read_symlink(store()), kept);
+  EXPECT_EQ(read_all(kept), format_recent_files({{"/docs/new.tqorvane", "new.tqorvane"}, {"/docs/old.tqorvane", "old.tqorvane"}}));
+  EXPECT_EQ(list_names(data_), std::vector<std::string>{"recent-files.json"});
+}
+
 TEST_F(RecentFiles, FolderErrorsAreAnsweredAsText) {
   const auto no_home = Result<fs::path>::failure("no home");
   EXPECT_EQ(get_recent_files(no_home).error(), "no home");
@@ -172,8 +189,10 @@ struct DamagedStore {
 
 void PrintTo(const DamagedStore& c, std::ostream* os) { *os << c.name; }
 
-// What is at a path: "folder", "<size> bytes" (for a large file) or the content.
+// What is at a path: "link to <target>", "folder", "<size> bytes" (for a large
+// file) or the content.
 std::string describe(const fs::path& path) {
+  if (fs::is_symlink(path)) return "link to " + fs::read_symlink(path).string();
   if (fs::is_directory(path)) return "folder";
   if (fs::file_size(path) > 4096) return std::to_string(fs::file_size(path)) + " bytes";
   return read_all(path);
@@ -186,22 +205,28 @@ class DamagedRecentFiles : public RecentFiles, public ::testing::WithParamInterf
 // another.
 TEST_P(DamagedRecentFiles, IsSetAsideAndTheListStartsAfresh) {
   fs::create_directories(data_);
-  const std::string first = GetParam().damage(store());
+  std::string first, second;
+  {
+    // As a user meets permissions, not as root.
+    WithoutPermissionOverride as_a_user;
+    first = GetParam().damage(store());
 
-  const auto got = get_recent_files(data());
-  ASSERT_TRUE(got.ok()) << got.error();
-  EXPECT_EQ(got.value(), json::array());
-  const auto added = add_recent_file("/docs/a.tqorvane", data());
-  ASSERT_TRUE(added.ok()) << added.error();
-  EXPECT_EQ(paths(added.value()), std::vector<std::string>{"/docs/a.tqorvane"});
-  EXPECT_EQ(read_all(store()), format_recent_files({{"/docs/a.tqorvane", "a.tqorvane"}}));
+    const auto got = get_recent_files(data());
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(got.value(), json::array());
+    const auto added = add_recent_file("/docs/a.tqorvane", data());
+    ASSERT_TRUE(added.ok()) << added.error();
+    EXPECT_EQ(paths(added.value()), std::vector<std::string>{"/docs/a.tqorvane"});
+    EXPECT_EQ(read_all(store()), format_recent_files({{"/docs/a.tqorvane", "a.tqorvane"}}));
+    EXPECT_FALSE(fs::is_symlink(store()));
 
-  fs::remove(store());
-  const std::string second = GetParam().damage(store());
-  const auto again = add_recent_file("/docs/b.tqorvane", data());
-  ASSERT_TRUE(again.ok()) << again.error();
-  EXPECT_EQ(paths(again.value()), std::vector<std::string>{"/docs/b.tqorvane"});
-  EXPECT_EQ(paths(get_recent_files(data()).value()), std::vector<std::string>{"/docs/b.tqorvane"});
+    fs::remove(store());
+    second = GetParam().damage(store());
+    const auto again = add_recent_file("/docs/b.tqorvane", data());
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(paths(again.value()), std::vector<std::string>{"/docs/b.tqorvane"});
+    EXPECT_EQ(paths(get_recent_files(data()).value()), std::vector<std::string>{"/docs/b.tqorvane"});
+  }
 
   EXPECT_EQ(list_names(data_), (std::vector<std::string>{"recent-files.json", "recent-files.json.damaged",
                                                          "recent-files.json.damaged-2"}));
@@ -234,6 +259,24 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const fs::path& store) {
                        fs::create_directories(store / "inside");
                        return std::string("folder");
+                     }},
+        DamagedStore{"a_path_holding_nul", holding(R"([{"path": "/docs/a.tqorvane\u0000.txt", "name": "a"}])")},
+        DamagedStore{"a_link_to_itself",
+                     [](const fs::path& store) {
+                       fs::create_symlink("recent-files.json", store);
+                       return std::string("link to recent-files.json");
+                     }},
+        DamagedStore{"a_link_into_a_missing_folder",
+                     [](const fs::path& store) {
+                       fs::create_symlink("missing/recent-files.json", store);
+                       return std::string("link to missing/recent-files.json");
+                     }},
+        DamagedStore{"a_file_this_user_may_not_read",
+                     [](const fs::path& store) {
+                       const std::string list = format_recent_files({{"/docs/old.tqorvane", "old.tqorvane"}});
+                       write_all(store, list);
+                       fs::permissions(store, fs::perms::none);
+                       return list;
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 

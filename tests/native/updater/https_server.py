@@ -9,7 +9,8 @@ input closes. The clients trust CERTS/ca.pem only for the test run.
 
 A request with the query "?truncate" announces the file's whole length but
 sends only its first half, then closes the connection; one with "?slow"
-sends the file in ten pieces a tenth of a second apart; "?length=N"
+sends the file in ten pieces a tenth of a second apart; "?trickle" sends it
+in pieces of 64 bytes a second apart; "?length=N"
 announces N bytes, sends the file and closes; "?unsized" sends the file
 without announcing its length and closes.
 """
@@ -75,7 +76,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         try:
             with open(path, "rb") as f:
-                if query == "slow":
+                if query == "trickle":
+                    while piece := f.read(64):
+                        self.wfile.write(piece)
+                        self.wfile.flush()
+                        time.sleep(1)
+                elif query == "slow":
                     body = f.read()
                     step = max(1, -(-len(body) // 10))
                     for at in range(0, len(body), step):

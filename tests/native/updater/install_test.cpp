@@ -1,8 +1,14 @@
 #include "updater/install.h"
 
+#include <elf.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -13,8 +19,8 @@ namespace {
 
 using namespace testing;
 
-const char* kOld = "#!/bin/sh\necho old\n";
-const char* kNew = "#!/bin/sh\necho new\n";
+const std::string kOld = machine_program("old");
+const std::string kNew = machine_program("new");
 
 struct Installed {
   TempDir dir;
@@ -74,6 +80,142 @@ TEST(Install, PackagesWithoutAUsableExecutableChangeNothing) {
     EXPECT_EQ(list_names(inst.app), std::vector<std::string>{"TQ-Orvane"}) << c.name;
     EXPECT_EQ(list_names(inst.dir.path()), (std::vector<std::string>{"app", "p.tar.gz"})) << c.name;
   }
+}
+
+// The program for this machine with one byte of its header changed.
+std::string with_header_byte(std::size_t at, unsigned char value) {
+  std::string program = kNew;
+  program[at] = static_cast<char>(value);
+  return program;
+}
+
+std::string with_header_half(std::size_t at, std::uint16_t value) {
+  std::string program = kNew;
+  std::memcpy(program.data() + at, &value, 2);
+  return program;
+}
+
+TEST(Install, OnlyAProgramForThisMachineReplacesTheExecutable) {
+  std::uint16_t machine = 0;
+  std::memcpy(&machine, kNew.data() + offsetof(Elf64_Ehdr, e_machine), 2);
+  const std::uint16_t other_machine = machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+  const unsigned char other_class = kNew[EI_CLASS] == ELFCLASS64 ? ELFCLASS32 : ELFCLASS64;
+  const unsigned char other_order = kNew[EI_DATA] == ELFDATA2LSB ? ELFDATA2MSB : ELFDATA2LSB;
+  const std::size_t type_at = offsetof(Elf64_Ehdr, e_type), machine_at = offsetof(Elf64_Ehdr, e_machine);
+  struct Case {
+    const char* name;
+    std::string program;
+    const char* error_part;  // none: installed
+  } cases[] = {
+      {"a shell script", "#!/bin/sh\necho new\n", "is not an ELF executable"},
+      {"zeros", std::string(1 << 16, '\0'), "is not an ELF executable"},
+      {"an empty file", "", "is not an ELF executable"},
+      {"the first bytes of a header", kNew.substr(0, 10), "is not an ELF executable"},
+      {"another processor", with_header_half(machine_at, other_machine), "built for another processor"},
+      {"another class", with_header_byte(EI_CLASS, other_class), "-bit processors"},
+      {"another byte order", with_header_byte(EI_DATA, other_order), "byte order"},
+      {"an object file", with_header_half(type_at, ET_REL), "not an executable program (ELF type 1)"},
+      {"a core dump", with_header_half(type_at, ET_CORE), "not an executable program (ELF type 4)"},
+      {"a fixed-address executable", with_header_half(type_at, ET_EXEC), nullptr},
+      {"a position-independent executable", with_header_half(type_at, ET_DYN), nullptr},
+  };
+  for (const auto& c : cases) {
+    Installed inst;
+    write_tar_gz(inst.dir / "p.tar.gz", {file("TQ-Orvane", c.program)});
+    std::string error = install_package(inst.dir / "p.tar.gz", inst.exe);
+    if (!c.error_part) {
+      EXPECT_EQ(error, "") << c.name;
+      EXPECT_EQ(read_all(inst.exe), c.program) << c.name;
+    } else {
+      EXPECT_NE(error.find("the update package's TQ-Orvane is not a program for this machine: "), std::string::npos)
+          << c.name << ": " << error;
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << c.name << ": " << error;
+      EXPECT_EQ(read_all(inst.exe), kOld) << c.name;
+    }
+    EXPECT_EQ(list_names(inst.app), std::vector<std::string>{"TQ-Orvane"}) << c.name;
+  }
+}
+
+TEST(Install, StagingFoldersThatNoInstallationHoldsGoAtTheNextStart) {
+  Installed inst;
+  write_all(inst.dir / "outside", "kept");
+  struct Case {
+    const char* name;
+    enum { Folder, File, Link } kind;
+    bool removed;
+  } cases[] = {
+      {".TQ-Orvane.update-Ab3dE9", Case::Folder, true},
+      {".TQ-Orvane.update-000000", Case::Folder, true},
+      {".TQ-Orvane.update-abc", Case::Folder, false},
+      {".TQ-Orvane.update-Ab3dE9x", Case::Folder, false},
+      {".TQ-Orvane.update-Ab_dE9", Case::Folder, false},
+      {"TQ-Orvane.update-Ab3dE9", Case::Folder, false},
+      {".Other.update-Ab3dE9", Case::Folder, false},
+      {".TQ-Orvane.update-F1leAA", Case::File, false},
+      {".TQ-Orvane.update-L1nkAA", Case::Link, false},
+  };
+  for (const auto& c : cases) {
+    fs::path path = fs::path(inst.app) / c.name;
+    switch (c.kind) {
+      case Case::Folder:
+        fs::create_directories(path / "share/doc");
+        write_all(path / "TQ-Orvane", "part of an update");
+        write_all(path / "share/doc/readme", "x");
+        fs::create_symlink(inst.dir / "outside", path / "share/outside");
+        fs::create_directory_symlink(inst.dir.path(), path / "share/up");
+        break;
+      case Case::File: write_all(path, "x"); break;
+      case Case::Link: fs::create_directory_symlink(inst.dir.path(), path); break;
+    }
+  }
+  // Another user's folder of the same name is not this user's to remove.
+  const bool as_root = geteuid() == 0;
+  fs::path foreign = fs::path(inst.app) / ".TQ-Orvane.update-0therU";
+  if (as_root) {
+    fs::create_directory(foreign);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+  }
+
+  remove_stale_staging(inst.exe);
+  for (const auto& c : cases)
+    EXPECT_EQ(fs::exists(fs::symlink_status(fs::path(inst.app) / c.name)), !c.removed) << c.name;
+  if (as_root) {
+    EXPECT_TRUE(fs::exists(foreign));
+  }
+  EXPECT_EQ(read_all(inst.exe), kOld);
+  EXPECT_EQ(read_all(inst.dir / "outside"), "kept") << "removed through a link";
+  EXPECT_TRUE(fs::exists(inst.dir / "app"));
+}
+
+TEST(Install, TheStagingFolderOfAnInstallationUnderWayIsKept) {
+  Installed inst;
+  // The package is a pipe that no one writes: the installation stops in the
+  // middle, with its staging folder made, until it is killed.
+  ASSERT_EQ(mkfifo((inst.dir / "p.tar.gz").c_str(), 0600), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    install_package(inst.dir / "p.tar.gz", inst.exe);
+    _exit(1);  // never returns to the test runner
+  }
+  auto staging = [&] {
+    std::vector<std::string> names = list_names(inst.app);
+    std::erase(names, "TQ-Orvane");
+    return names;
+  };
+  while (staging().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(staging().size(), 1u);
+  EXPECT_EQ(staging()[0].rfind(".TQ-Orvane.update-", 0), 0u) << staging()[0];
+
+  remove_stale_staging(inst.exe);
+  EXPECT_EQ(staging().size(), 1u) << "the folder of an installation under way was removed";
+
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(staging().size(), 1u) << "the killed installation leaves its folder";
+  remove_stale_staging(inst.exe);
+  EXPECT_EQ(staging(), std::vector<std::string>{});
+  EXPECT_EQ(read_all(inst.exe), kOld);
 }
 
 // Runs `body` as a user who does not own the installation: as root, in a

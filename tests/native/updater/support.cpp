@@ -12,8 +12,10 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -113,13 +115,37 @@ void write_tar_gz(const fs::path& path, const std::vector<Entry>& entries) {
       case Entry::Kind::Fifo:
         archive_entry_set_filetype(entry, AE_IFIFO);
         break;
+      case Entry::Kind::Sparse:
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(e.size));
+        archive_entry_sparse_add_entry(entry, 0, static_cast<la_int64_t>(e.data.size()));
+        break;
     }
     archive_write_header(a, entry);
-    if (e.kind == Entry::Kind::File && !e.data.empty()) archive_write_data(a, e.data.data(), e.data.size());
+    if ((e.kind == Entry::Kind::File || e.kind == Entry::Kind::Sparse) && !e.data.empty())
+      archive_write_data(a, e.data.data(), e.data.size());
+    if (e.kind == Entry::Kind::Sparse) {
+      // The hole goes through the writer too, which skips it.
+      static const std::string zeros(1 << 20, '\0');
+      for (std::uint64_t at = e.data.size(); at < e.size;) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), e.size - at));
+        if (archive_write_data(a, zeros.data(), n) != static_cast<la_ssize_t>(n))
+          throw std::runtime_error("cannot write archive");
+        at += n;
+      }
+    }
     archive_entry_free(entry);
   }
   archive_write_close(a);
   archive_write_free(a);
+}
+
+std::string machine_program(const std::string& rest) {
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  std::string header(64, '\0');  // an ELF header of 64 bits; a 32-bit one is shorter
+  self.read(header.data(), static_cast<std::streamsize>(header.size()));
+  if (!self || header.compare(0, 4, "\x7f" "ELF") != 0) throw std::runtime_error("cannot read this program's header");
+  return header + rest;
 }
 
 HttpsServer::HttpsServer(const fs::path& root, const fs::path& certs) : certs_(certs) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,12 +49,13 @@ class SigningKey {
 
 // One entry of a package to write.
 struct Entry {
-  enum class Kind { File, Folder, Symlink, Hardlink, Fifo };
+  enum class Kind { File, Folder, Symlink, Hardlink, Fifo, Sparse };
   std::string path;
   Kind kind = Kind::File;
-  std::string data;    // File: contents
+  std::string data;    // File, Sparse: contents (Sparse: its first bytes)
   std::string target;  // Symlink, Hardlink: what it points to
   int mode = 0755;
+  std::uint64_t size = 0;  // Sparse: the file's whole size
 };
 
 inline Entry file(std::string path, std::string data, int mode = 0755) {
@@ -67,6 +69,15 @@ inline Entry hardlink(std::string path, std::string target) {
   return Entry{std::move(path), Entry::Kind::Hardlink, "", std::move(target), 0644};
 }
 inline Entry fifo(std::string path) { return Entry{std::move(path), Entry::Kind::Fifo, "", "", 0644}; }
+// A file of `size` bytes that starts with `data` and is a hole after it: the
+// package stores only `data`, whatever the size.
+inline Entry sparse(std::string path, std::string data, std::uint64_t size) {
+  return Entry{std::move(path), Entry::Kind::Sparse, std::move(data), "", 0755, size};
+}
+
+// A program for this machine, as far as its header tells: the running test
+// program's ELF header followed by `rest`.
+std::string machine_program(const std::string& rest);
 
 void write_tar_gz(const fs::path& path, const std::vector<Entry>& entries);
 

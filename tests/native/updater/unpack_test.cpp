@@ -66,6 +66,61 @@ TEST(Unpack, EntriesThatLeaveTheFolderAreRefused) {
   }
 }
 
+// The bytes a folder's files take on the disk, holes left out.
+std::uint64_t disk_usage(const fs::path& folder) {
+  std::uint64_t bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    struct stat st{};
+    if (lstat(entry.path().c_str(), &st) == 0) bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
+  }
+  return bytes;
+}
+
+TEST(Unpack, WhatAPackageUnpacksToIsBoundedLikeItsDownload) {
+  EXPECT_EQ(kMaxPackageSize, std::uint64_t(1) << 30);
+  constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    std::uint64_t bound;  // 0: the default
+    const char* error_part;  // none: unpacked
+    std::vector<std::string> unpacked;  // the files made
+  } cases[] = {
+      // A few hundred bytes of package that would fill gigabytes of disk.
+      {"three gibibytes of zeros", {sparse("TQ-Orvane", "\x7f" "ELF", 3 * GiB)}, 0,
+       "unpacks to over 1 GiB, the largest an update may be", {}},
+      {"one byte over the bound", {sparse("TQ-Orvane", "\x7f" "ELF", GiB + 1)}, 0, "unpacks to over 1 GiB", {}},
+      {"exactly the bound", {sparse("TQ-Orvane", "\x7f" "ELF", GiB)}, 0, nullptr, {"TQ-Orvane"}},
+      {"a file over a bound of 1000 bytes", {file("TQ-Orvane", std::string(1001, 'a'))}, 1000,
+       "unpacks to over 1000 bytes", {}},
+      {"files together over the bound", {file("TQ-Orvane", std::string(600, 'a')), file("b", std::string(401, 'b'))},
+       1000, "unpacks to over 1000 bytes", {"TQ-Orvane"}},
+      {"files together at the bound", {file("TQ-Orvane", std::string(600, 'a')), file("b", std::string(400, 'b'))},
+       1000, nullptr, {"TQ-Orvane", "b"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_tar_gz(dir / "p.tar.gz", c.entries);
+    EXPECT_LT(fs::file_size(dir / "p.tar.gz"), 100000u) << c.name;
+    fs::create_directory(dir.path() / "out");
+    std::string error = c.bound ? unpack_archive(dir / "p.tar.gz", dir / "out", c.bound)
+                                : unpack_archive(dir / "p.tar.gz", dir / "out");
+    // A file whose header announces too much is refused before it is made.
+    EXPECT_EQ(list_names(dir.path() / "out"), c.unpacked) << c.name;
+    if (!c.error_part) {
+      EXPECT_EQ(error, "") << c.name;
+      std::uint64_t total = 0;
+      for (const auto& e : c.entries) total += e.kind == Entry::Kind::Sparse ? e.size : e.data.size();
+      std::uint64_t sizes = 0;
+      for (const auto& name : c.unpacked) sizes += fs::file_size(dir.path() / "out" / name);
+      EXPECT_EQ(sizes, total) << c.name << ": the files do not have their sizes";
+      continue;
+    }
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.name << ": " << error;
+    EXPECT_LT(disk_usage(dir.path() / "out"), 1u << 20) << c.name << ": the disk filled";
+  }
+}
+
 TEST(Unpack, DamagedArchives) {
   TempDir dir;
   fs::create_directory(dir.path() / "out");

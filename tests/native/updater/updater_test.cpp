@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,8 +22,8 @@ namespace {
 
 using namespace testing;
 
-const char* kOld = "#!/bin/sh\necho 0.1.4\n";
-const char* kNew = "#!/bin/sh\necho 0.2.0\n";
+const std::string kOld = machine_program("0.1.4");
+const std::string kNew = machine_program("0.2.0");
 
 class Updater : public ::testing::Test {
  protected:
@@ -224,6 +225,11 @@ TEST_F(Updater, RefusedPackagesLeaveTheExecutableUntouched) {
   write_tar_gz(www(tampered), {file("TQ-Orvane", "#!/bin/sh\necho evil\n")});
   std::string escaping = name("escaping.tar.gz");
   write_tar_gz(www(escaping), {file("TQ-Orvane", kNew), file("../../escaped", "x")});
+  // A few kilobytes that unpack to three gibibytes of zeros.
+  std::string huge = name("huge.tar.gz");
+  write_tar_gz(www(huge), {sparse("TQ-Orvane", "", std::uint64_t(3) << 30)});
+  std::string script = name("script.tar.gz");
+  write_tar_gz(www(script), {file("TQ-Orvane", "#!/bin/sh\necho 0.2.0\n")});
 
   struct Case {
     const char* name;
@@ -238,6 +244,10 @@ TEST_F(Updater, RefusedPackagesLeaveTheExecutableUntouched) {
       {"signature for another file", server_->url(good), signed_as(www(tampered)), "does not match"},
       {"archive path escaping its folder", server_->url(escaping), signed_as(www(escaping)), "outside its folder"},
       {"missing package", server_->url(name("absent.tar.gz")), signed_as(www(good)), "404"},
+      {"unpacking beyond the bound", server_->url(huge), signed_as(www(huge)),
+       "the update package unpacks to over 1 GiB, the largest an update may be"},
+      {"no program for this machine", server_->url(script), signed_as(www(script)),
+       "the update package's TQ-Orvane is not a program for this machine: it is not an ELF executable"},
   };
   for (const auto& c : cases) {
     publish_feed("0.2.0", c.url, c.signature);
@@ -310,6 +320,45 @@ TEST_F(Updater, PackagesOverTheSizeLimitAreRefused) {
     EXPECT_NE(error.find(c.error_part), std::string::npos) << c.name << ": " << error;
     expect_untouched(c.name);
   }
+}
+
+TEST_F(Updater, ServersThatTrickleFailAtTheirDeadlines) {
+  std::string numbers;  // some hundred bytes that do not compress away
+  for (unsigned i = 0; i < 200; ++i) numbers += std::to_string(i * 7919 % 10007) + " ";
+  std::string package = publish({file("TQ-Orvane", kNew + numbers)});
+  // 64 bytes a second: the feed takes several seconds, a real package would
+  // take days. The feed is given a deadline of two seconds and the package
+  // a stall time of two seconds; neither would end otherwise before its
+  // transfer completes.
+  const HttpSettings usual = settings_.http;
+  struct Case {
+    const char* name;
+    bool feed_trickles;
+    const char* error_part;
+  } cases[] = {
+      {"the feed", true, "did not come within 2 seconds"},
+      {"the package", false, "stalled: it stayed under 1024 bytes a second for 2 seconds"},
+  };
+  for (const auto& c : cases) {
+    settings_.http = usual;
+    publish_feed("0.2.0", server_->url(package) + (c.feed_trickles ? "" : "?trickle"), signed_as(www(package)));
+    ASSERT_GT(fs::file_size(www(name("feed.json"))), 3u * 64) << "the feed comes in one piece or two";
+    ASSERT_GT(fs::file_size(www(package)), 3u * 64) << "the package comes in one piece or two";
+    settings_.endpoints = {server_->url(name("feed.json")) + (c.feed_trickles ? "?trickle" : "")};
+    if (c.feed_trickles) settings_.http.text_deadline = std::chrono::seconds(2);
+    std::string error;
+    auto release = check_for_update(settings_, &error);
+    if (release) {
+      settings_.http.stall_time = std::chrono::seconds(2);
+      error = download_and_install(settings_, *release, {});
+    }
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.name << ": " << error;
+    expect_untouched(c.name);
+  }
+  // What a release uses when nothing is set.
+  EXPECT_EQ(usual.text_deadline, std::chrono::seconds(30));
+  EXPECT_EQ(usual.stall_speed, 1024);
+  EXPECT_EQ(usual.stall_time, std::chrono::seconds(60));
 }
 
 // The private writable memory of this process (its data segment), in bytes.

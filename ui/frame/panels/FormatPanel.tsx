@@ -24,6 +24,7 @@ import {
   toggleItalic,
   BOLD_WEIGHT,
 } from "./formatEdits";
+import { NumberField } from "./NumberField";
 
 export interface FormatPanelProps {
   /** The selected objects of the current page, in the page's order. */
@@ -109,28 +110,22 @@ const FormatFields = memo(function FormatFields({ shape, connector, selection, o
           </label>
           <SwatchRow caption="Fill" colours={FILL_SWATCHES} current={shape.style.fill} onPick={(fill) => onChange(styleShapes(selection.current, { fill }))} />
           <SwatchRow caption="Line" colours={LINE_SWATCHES} current={shape.style.stroke} onPick={(stroke) => onChange(styleShapes(selection.current, { stroke }))} />
-          <label>
-            Line width
-            <input
-              type="number"
-              min={0}
-              max={8}
-              step={0.25}
-              value={shape.style.strokeWidth}
-              onChange={(e) => onChange(styleShapes(selection.current, { strokeWidth: readNumberEntry(e.target.value, LINE_WIDTH_FALLBACK) }))}
-            />
-          </label>
-          <label>
-            Font size
-            <input
-              type="number"
-              min={8}
-              max={48}
-              step={1}
-              value={shape.style.fontSize}
-              onChange={(e) => onChange(styleShapes(selection.current, { fontSize: readNumberEntry(e.target.value, FONT_SIZE_FALLBACK) }))}
-            />
-          </label>
+          <NumberField
+            label="Line width"
+            min={0}
+            max={8}
+            step={0.25}
+            value={shape.style.strokeWidth}
+            onEntry={(text) => onChange(styleShapes(selection.current, { strokeWidth: readNumberEntry(text, LINE_WIDTH_FALLBACK) }))}
+          />
+          <NumberField
+            label="Font size"
+            min={8}
+            max={48}
+            step={1}
+            value={shape.style.fontSize}
+            onEntry={(text) => onChange(styleShapes(selection.current, { fontSize: readNumberEntry(text, FONT_SIZE_FALLBACK) }))}
+          />
           <div className="panel-row">
             <button
               type="button"

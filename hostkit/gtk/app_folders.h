@@ -1,0 +1,40 @@
+// The folders an application needs on the disk, checked as it starts.
+//
+// Its data folder ($XDG_DATA_HOME/<identifier>) holds the web view's storage
+// and the application's own files; its cache folder ($XDG_CACHE_HOME/
+// <identifier>) the web view's caches. The web view's sandbox also looks
+// into the user's data, cache and configuration folders and the session's
+// runtime folder as it starts its web process, and a folder there that this
+// user cannot enter stops it. A folder that cannot be used is named, with
+// the reason, on standard error and in a dialog; the application then runs
+// without its cache, or does not start without the others.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "config.h"
+
+namespace hostkit {
+
+struct AppFolders {
+  std::string data;
+  std::string cache;
+};
+
+// Thrown when the application cannot run: its message names every folder
+// that cannot be used and why.
+class FoldersUnusable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The application's data and cache folders, made where missing, once every
+// folder it needs is checked. The folders that cannot be used are shown in
+// one dialog when there is a display, which the user closes before the
+// application goes on. Throws FoldersUnusable, whose message the caller
+// writes to standard error, when one that it cannot run without is among
+// them; the others are written to standard error here.
+AppFolders prepare_app_folders(const AppConfig& config);
+
+}  // namespace hostkit
