@@ -1,11 +1,14 @@
 #include "updater/install.h"
 
 #include <elf.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -203,8 +206,22 @@ TEST(Install, TheStagingFolderOfAnInstallationUnderWayIsKept) {
     std::erase(names, "TQ-Orvane");
     return names;
   };
-  while (staging().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(staging().size(), 1u);
+  // The folder is made, then locked: wait until its installation holds it.
+  auto held = [&] {
+    std::vector<std::string> names = staging();
+    if (names.size() != 1) return false;
+    int fd = open((fs::path(inst.app) / names[0]).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+  };
+  for (int i = 0; i < 3000 && !held(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!held()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "the installation does not hold its staging folder";
+  }
   EXPECT_EQ(staging()[0].rfind(".TQ-Orvane.update-", 0), 0u) << staging()[0];
 
   remove_stale_staging(inst.exe);
