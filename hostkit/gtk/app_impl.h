@@ -117,6 +117,11 @@ class AppImpl : public std::enable_shared_from_this<AppImpl> {
 
 // Registers the framework's own operations (events, windows, web views, app).
 void register_core_ops(AppImpl& app);
+// Its parts, each in a file of its own: the event operations, the window
+// operations, and those of the web views and the application.
+void add_event_ops(AppImpl& app);
+void add_window_ops(AppImpl& app);
+void add_webview_ops(AppImpl& app);
 
 // Answers a bridge message: its JSON value, or its error text.
 void answer_message(MessageReply& reply, bool ok, const std::string& json_or_error);
