@@ -411,6 +411,7 @@ def case_files_shared(c):
         status, lines = follow(proc, on_line)
         expect(status == 0 and "MARK paused" in lines, f"run {run}: status {status}")
         for path in (thesis, os.path.join(elsewhere, marker_name)):
+            expect(os.path.exists(path), f"run {run} ({planted}): {path} was removed through a link")
             with open(path, "rb") as f:
                 expect(f.read() == thesis_text, f"run {run} ({planted}): {path} was written through a link")
         expect(sorted(os.listdir(elsewhere)) == [marker_name], f"run {run}: files made in {elsewhere}")
