@@ -1,7 +1,7 @@
 // What the file commands refuse and what a save keeps: paths holding NUL,
 // read-only files, files with several names, extended attributes, the file
 // an interrupted save left beside a document and the files beside it that
-// are not a save's own.
+// are not a save's own, and a save name that is taken.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
