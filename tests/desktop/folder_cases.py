@@ -135,6 +135,21 @@ def case_folders_unusable(c):
         os.remove(user.data)
         os.rename(moved, user.data)
 
+    recent = os.path.join(user.data, "recent-files.json")
+    record = os.path.join(user.data, "unfinished-saves", "0-0")
+
+    def block_app_files():
+        # The recent-files list and a record of an unfinished save, the user's until now.
+        os.makedirs(os.path.dirname(record), exist_ok=True)
+        for path, text in ((recent, b"[]"), (record, b"")):
+            with open(path, "wb") as f:
+                f.write(text)
+        if user.as_root:
+            for path in (os.path.dirname(record), recent, record):
+                os.chown(path, OTHER_UID, OTHER_UID)
+        user.block_file(recent)
+        user.block_file(record)
+
     # (what the case blocks, how, how it is put right, what is named with which reason)
     cases = [
         ("the data folder", block_folder(user.data), user.release, [("the data folder", user.data, denied)]),
@@ -152,6 +167,8 @@ def case_folders_unusable(c):
          [("the data folder's file", f, file_denied) for f in journals]),
         ("the storage's database", lambda: user.block_file(stored), user.release,
          [("the data folder's file", stored, file_denied)]),
+        ("the application's own files", block_app_files, user.release,
+         [("the data folder's file", recent, file_denied), ("the data folder's file", record, file_denied)]),
     ]
     try:
         status, lines, _ = user.run("folders_settings.js")
