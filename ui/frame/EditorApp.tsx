@@ -259,7 +259,11 @@ export function EditorApp(): JSX.Element {
               key={editingShape.id}
               shape={editingShape}
               text={handle.editor.shapeText(editingShape.id) ?? editingShape.text}
-              zoom={state.zoom} pan={state.pan} onText={onText} onClose={endEditing} />
+              zoom={state.zoom}
+              pan={state.pan}
+              onText={onText}
+              onClose={endEditing}
+            />
           )}
         </div>
         <aside className="orvane-sidebar">
