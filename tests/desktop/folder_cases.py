@@ -56,12 +56,12 @@ class OtherUser:
             os.chmod(folder, 0)
         self.blocked.append(folder)
 
-    def run(self, script=None):
-        """Runs the application (with a script in its page, or none) to its end; answers its status,
-        its output lines and its standard error."""
+    def run(self, script=None, consts=None):
+        """Runs the application (with a script in its page and its constants, or none) to its end;
+        answers its status, its output lines and its standard error."""
         env = dict(self.c.env, **self.c.dialog_answers([]))
         if script:
-            env["TQ_TEST_SCRIPT"] = self.c.compose(script, ("page_lib.js",))
+            env["TQ_TEST_SCRIPT"] = self.c.compose(script, ("page_lib.js",), consts)
         command = [self.host]
         if self.as_root:
             command = ["setpriv", f"--reuid={OTHER_UID}", f"--regid={OTHER_UID}", "--clear-groups",
@@ -203,18 +203,22 @@ def case_folders_unusable(c):
 
 
 def case_folders_cache_unusable(c):
-    # Without its cache the application says so, then runs as usual and keeps its settings.
+    # Without its cache the application says so, then runs as usual and keeps its settings from one
+    # run to the next.
     user = OtherUser(c)
     user.block(user.cache)
     try:
-        status, lines, stderr = user.run("folders_cache.js")
+        for run in ("first", "second"):
+            status, lines, stderr = user.run("folders_cache.js", {"RUN": run})
+            expect(status == 0 and "test script result: ok" in lines,
+                   f"the {run} run's script did not succeed (status {status})")
+            shown = dialogs(lines)
+            expect(len(shown) == 1 and shown[0]["type"] == "warning"
+                   and shown[0]["text"] == "TQ Orvane runs without its cache"
+                   and f"The cache folder cannot be used:\n{user.cache}\nPermission denied" in shown[0]["secondary"],
+                   f"the {run} run's dialogs were {shown}")
+            expect(f"TQ Orvane runs without its cache: the cache folder {user.cache} cannot be used: Permission denied"
+                   in stderr, f"the {run} run's standard error did not name the cache folder")
     finally:
         user.release()
-    expect(status == 0 and "test script result: ok" in lines, f"the script did not succeed (status {status})")
-    shown = dialogs(lines)
-    expect(len(shown) == 1 and shown[0]["type"] == "warning" and shown[0]["text"] == "TQ Orvane runs without its cache"
-           and f"The cache folder cannot be used:\n{user.cache}\nPermission denied" in shown[0]["secondary"],
-           f"the dialogs were {shown}")
-    expect(f"TQ Orvane runs without its cache: the cache folder {user.cache} cannot be used: Permission denied"
-           in stderr, "standard error did not name the cache folder")
     expect(os.path.isdir(os.path.join(user.data, "localstorage")), "the page's storage is not in the data folder")
