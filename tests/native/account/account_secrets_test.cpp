@@ -258,6 +258,20 @@ TEST(SecretsKeyringRestart, ACallWhoseDaemonDiesFindsTheStoreUnavailable) {
   }
 }
 
+TEST(SecretsKeyringRestart, ACallThatStartsTheServiceIsAnswered) {
+  // With no daemon, the bus starts one for the call: the name gains an owner
+  // during the call, which is no loss.
+  // (A daemon started earlier may be queued for the name behind the one killed.)
+  for (int i = 0; i < 5 && keyring_on_bus(); ++i) {
+    signal_keyring_daemon(SIGKILL);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_FALSE(keyring_on_bus());
+  auto r = delete_secret("tq-varden", 20s);
+  EXPECT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(keyring_on_bus());
+}
+
 TEST(SecretsPromptUnanswered, EachCallFailsByItsDeadline) {
   ASSERT_TRUE(set_secret("tq-orvane", "kept").ok());
   // Locked again, the login keyring asks for its password on the screen, where nobody answers.
