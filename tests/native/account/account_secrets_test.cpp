@@ -247,9 +247,10 @@ TEST(SecretsKeyringRestart, ACallWhoseDaemonDiesFindsTheStoreUnavailable) {
     signal_keyring_daemon(SIGSTOP);
     if (HasFatalFailure()) return;
     std::future<std::string> error = start_call(call);
-    ASSERT_EQ(error.wait_for(2s), std::future_status::timeout) << name << " answered a stopped daemon: " << error.get();
+    const bool waited = error.wait_for(2s) == std::future_status::timeout;
     signal_keyring_daemon(SIGKILL);
     if (HasFatalFailure()) return;
+    ASSERT_TRUE(waited) << name << " answered a stopped daemon: " << error.get();
     ASSERT_EQ(error.wait_for(20s), std::future_status::ready) << name << " still waits after the daemon died";
     const std::string text = error.get();
     EXPECT_TRUE(text.starts_with("Couldn't access platform secure storage: ")) << name << ": " << text;
