@@ -21,12 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder that cannot be used.
+// A folder, or a file in the data folder, that cannot be used.
 struct FolderProblem {
-  std::string what;    // "the data folder", "the user's configuration folder", ...
+  std::string what;    // "the data folder", "the user's configuration folder", "the data folder's file", ...
   std::string path;
   std::string reason;  // "Permission denied (it belongs to root, mode 0700)"
   bool fatal;          // the application cannot run without it
+  bool file = false;   // a file, not a folder
 };
 
 // Subfolders deeper than this inside the data folder are not looked at.
@@ -55,12 +56,28 @@ std::string owner_text(const struct stat& st) {
   return "it belongs to " + user_name(st.st_uid) + ", mode " + mode;
 }
 
+// "it is a link to <where it leads>, which does not exist" when `path` is a
+// symbolic link that leads nowhere; "" otherwise.
+std::string dangling_link_reason(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || ::stat(path.c_str(), &st) == 0) return "";
+  const int err = errno;
+  std::error_code ec;
+  fs::path target = fs::read_symlink(path, ec);
+  if (ec) return "";
+  if (target.is_relative()) target = fs::path(path).parent_path() / target;
+  return "it is a link to " + target.string() + (err == ENOENT ? ", which does not exist" : ": " + std::string(std::strerror(err)));
+}
+
 // Why the folder at `path` cannot be used with `access_mode` (X_OK: entered,
 // R_OK | W_OK | X_OK: used); "" when it can. `missing` is set instead when
 // there is nothing at the path.
 std::string folder_reason(const std::string& path, int access_mode, bool* missing = nullptr) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    if (auto reason = dangling_link_reason(path); !reason.empty()) return reason;
+    errno = err;
     if (errno == ENOENT && missing) {
       *missing = true;
       return "";
@@ -78,6 +95,8 @@ std::string folder_reason(const std::string& path, int access_mode, bool* missin
 // Makes the folder with the folders above it when it is missing; "" or why
 // it cannot be made.
 std::string make_folder(const std::string& path) {
+  // A link to nowhere is not a folder to make; say where it leads.
+  if (auto reason = dangling_link_reason(path); !reason.empty()) return reason;
   if (g_mkdir_with_parents(path.c_str(), 0700) == 0) return "";
   std::string reason = std::string("it cannot be made: ") + std::strerror(errno);
   struct stat parent{};
@@ -86,20 +105,43 @@ std::string make_folder(const std::string& path) {
   return reason;
 }
 
+// Why this user cannot read and write the file at `path` (links followed);
+// "" when it can, and for anything that is not a file.
+std::string file_reason(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    std::string reason = std::strerror(errno);
+    return reason + " (" + owner_text(st) + ")";
+  }
+  return "";
+}
+
 // Every folder inside `folder`, at any depth and without following links,
-// that this user cannot use; one that cannot be used is not looked into.
-void check_subfolders(const std::string& folder, int depth, std::vector<FolderProblem>* problems) {
+// that this user cannot use, and every file there that this user cannot read
+// and write: the web view's storage (its database with the journal files
+// beside it) and the application's own files, which a run under sudo can
+// leave owned by root. The web view would otherwise drop a store it cannot
+// open and start afresh. A folder that cannot be used is not looked into.
+void check_contents(const std::string& folder, int depth, std::vector<FolderProblem>* problems) {
   if (depth > kMaxDepth) return;
+  std::vector<fs::directory_entry> entries;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  std::sort(entries.begin(), entries.end());
+  for (const auto& entry : entries) {
     std::error_code type_ec;
-    if (it->symlink_status(type_ec).type() != fs::file_type::directory) continue;
-    const std::string path = it->path().string();
+    const std::string path = entry.path().string();
+    if (entry.symlink_status(type_ec).type() != fs::file_type::directory) {
+      if (auto reason = file_reason(path); !reason.empty())
+        problems->push_back({"the data folder's file", path, reason, true, true});
+      continue;
+    }
     if (auto reason = folder_reason(path, R_OK | W_OK | X_OK); !reason.empty()) {
       problems->push_back({"the data folder's subfolder", path, reason, true});
       continue;
     }
-    check_subfolders(path, depth + 1, problems);
+    check_contents(path, depth + 1, problems);
   }
 }
 
@@ -116,7 +158,13 @@ void show_dialog(const std::string& product, const std::vector<FolderProblem>& p
   std::string primary = fatal ? product + " cannot start" : product + " runs without its cache";
   std::string secondary;
   for (const auto& p : problems) secondary += capitalised(p.what) + " cannot be used:\n" + p.path + "\n" + p.reason + ".\n\n";
-  const char* folders = problems.size() > 1 ? "these folders" : "the folder";
+  const auto files = std::count_if(problems.begin(), problems.end(), [](const FolderProblem& p) { return p.file; });
+  const auto others = static_cast<long>(problems.size()) - files;
+  const std::string folders = others > 0 && files > 0 ? "these folders and files"
+                              : files > 1             ? "these files"
+                              : files == 1            ? "the file"
+                              : others > 1            ? "these folders"
+                                                      : "the folder";
   secondary += fatal ? "Start " + product + " again once this user can use " + folders + "."
                      : product + " works as usual, but keeps nothing in its cache until this user can use " + folders + ".";
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, fatal ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING,
@@ -164,7 +212,7 @@ std::vector<FolderProblem> check_app_folders(const AppFolders& folders) {
   if (!under_refused(folders.data)) {
     std::string reason = make_folder(folders.data);
     if (reason.empty()) reason = folder_reason(folders.data, R_OK | W_OK | X_OK);
-    if (reason.empty()) check_subfolders(folders.data, 1, &problems);
+    if (reason.empty()) check_contents(folders.data, 1, &problems);
     else problems.push_back({"the data folder", folders.data, reason, true});
   }
   if (!under_refused(folders.cache)) {

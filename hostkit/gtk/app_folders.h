@@ -5,9 +5,11 @@
 // <identifier>) the web view's caches. The web view's sandbox also looks
 // into the user's data, cache and configuration folders and the session's
 // runtime folder as it starts its web process, and a folder there that this
-// user cannot enter stops it. A folder that cannot be used is named, with
-// the reason, on standard error and in a dialog; the application then runs
-// without its cache, or does not start without the others.
+// user cannot enter stops it. The files in the data folder must be this
+// user's to read and write: the web view drops a store that it cannot open.
+// A folder or file that cannot be used is named, with the reason, on standard
+// error and in a dialog; the application then runs without its cache, or
+// does not start without the others. Nothing is removed.
 #pragma once
 
 #include <stdexcept>
@@ -23,16 +25,16 @@ struct AppFolders {
 };
 
 // Thrown when the application cannot run: its message names every folder
-// that cannot be used and why.
+// and file that cannot be used and why.
 class FoldersUnusable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // The application's data and cache folders, made where missing, once every
-// folder it needs is checked. The folders that cannot be used are shown in
-// one dialog when there is a display, which the user closes before the
-// application goes on. Throws FoldersUnusable, whose message the caller
+// folder it needs and every file in its data folder is checked. Those that
+// cannot be used are shown in one dialog when there is a display, which the
+// user closes before the application goes on. Throws FoldersUnusable, whose message the caller
 // writes to standard error, when one that it cannot run without is among
 // them; the others are written to standard error here.
 AppFolders prepare_app_folders(const AppConfig& config);

@@ -196,6 +196,30 @@ void add_unshifted_accelerators(GtkWidget* item, GtkAccelGroup* accel, guint key
   g_free(keys);
 }
 
+// The keypad's keys do what their twins on the main keyboard do: Ctrl and the
+// keypad's "+" choose the item shown as "Ctrl++". The item also answers,
+// unseen, to the twin on the keypad, unless another item answers to it.
+guint keypad_twin(guint key) {
+  if (key >= GDK_KEY_0 && key <= GDK_KEY_9) return GDK_KEY_KP_0 + (key - GDK_KEY_0);
+  switch (key) {
+    case GDK_KEY_plus: return GDK_KEY_KP_Add;
+    case GDK_KEY_minus: return GDK_KEY_KP_Subtract;
+    case GDK_KEY_asterisk: return GDK_KEY_KP_Multiply;
+    case GDK_KEY_slash: return GDK_KEY_KP_Divide;
+    case GDK_KEY_equal: return GDK_KEY_KP_Equal;
+    case GDK_KEY_period: return GDK_KEY_KP_Decimal;
+    default: return 0;
+  }
+}
+
+void add_keypad_accelerators(GtkWidget* item, GtkAccelGroup* accel, guint key, GdkModifierType mods) {
+  guint twin = keypad_twin(key);
+  if (twin == 0) return;
+  guint taken = 0;
+  gtk_accel_group_query(accel, twin, mods, &taken);
+  if (taken == 0) gtk_widget_add_accelerator(item, "activate", accel, twin, mods, GtkAccelFlags(0));
+}
+
 // Select All goes through the page's bridge, which leaves it to a focused text
 // field or hands it to the page (bridge.js); a page without the bridge gets the
 // web view's own select-all.
@@ -298,6 +322,7 @@ GtkWidget* AppImpl::build_menu_bar(const Menu& menu, GtkAccelGroup* accel, Windo
   for (const auto& a : shown) {
     add_shifted_accelerators(a.item, accel, a.key, a.mods);
     add_unshifted_accelerators(a.item, accel, a.key, a.mods);
+    add_keypad_accelerators(a.item, accel, a.key, a.mods);
   }
   return bar;
 }

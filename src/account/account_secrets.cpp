@@ -9,6 +9,7 @@
 
 #include "file_io.h"
 #include "secret_call.h"
+#include "secret_errors.h"
 
 namespace tq::account {
 
@@ -36,39 +37,24 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-// The storage cannot be reached at all: no session bus, no Secret Service on
-// it, a locked keyring or no collection to store into (the service then
-// answers that the collection's object does not exist: UnknownMethod).
-bool storage_unavailable(const GError* e) {
-  if (e->domain == SECRET_ERROR) return e->code == SECRET_ERROR_IS_LOCKED || e->code == SECRET_ERROR_NO_SUCH_OBJECT;
-  if (e->domain == G_DBUS_ERROR) {
-    return e->code == G_DBUS_ERROR_SERVICE_UNKNOWN || e->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
-           e->code == G_DBUS_ERROR_NO_SERVER || e->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
-           e->code == G_DBUS_ERROR_SPAWN_FAILED || e->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND ||
-           e->code == G_DBUS_ERROR_UNKNOWN_OBJECT || e->code == G_DBUS_ERROR_UNKNOWN_METHOD;
-  }
-  return false;
-}
-
-std::string storage_error(const GError* e) {
-  std::string message = e && e->message ? files::detail::utf8_lossy(e->message) : "unknown error";
-  return (e && storage_unavailable(e) ? "Couldn't access platform secure storage: "
-                                      : "Platform secure storage failure: ") +
-         message;
-}
-
-// The text of a call that did not succeed (`e` null: no answer by the
-// deadline). The connection to the Secret Service is dropped first: after a
-// keyring daemon died, the one kept would still address it (and a session it
-// no longer has) in every later call.
-std::string failure_text(const GError* e, std::chrono::milliseconds deadline) {
+// The text of a call that did not succeed. The connection to the Secret
+// Service is dropped first: after a keyring daemon died, the one kept would
+// still address it (and a session it no longer has) in every later call.
+std::string failure_text(const GError* e) {
   secret_service_disconnect();
-  if (!e) {
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(deadline).count();
-    return "Couldn't access platform secure storage: no answer from the Secret Service within " +
-           std::to_string(seconds) + " s";
-  }
   return storage_error(e);
+}
+
+// The text of a call that got no answer: the service left the bus, or the
+// deadline passed.
+std::string no_answer_text(const SecretCall& call, std::chrono::milliseconds deadline) {
+  secret_service_disconnect();
+  if (call.service_left()) {
+    return "Couldn't access platform secure storage: the Secret Service left the session bus without answering";
+  }
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(deadline).count();
+  return "Couldn't access platform secure storage: no answer from the Secret Service within " +
+         std::to_string(seconds) + " s";
 }
 
 // Reaches the session bus first, so that "no bus" is told apart from the
@@ -101,11 +87,11 @@ Result<std::optional<std::string>> get_secret(const std::string& app_id, std::ch
   secret_password_lookup(schema(), nullptr, SecretCall::finished, call.data(), "service", service_name, "account",
                          app_id.c_str(), nullptr);
   GAsyncResult* result = call.result();
-  if (!result) return R::failure(failure_text(nullptr, deadline));
+  if (!result) return R::failure(no_answer_text(call, deadline));
   GError* raw = nullptr;
   SecretValue* value = secret_password_lookup_binary_finish(result, &raw);
   ErrorPtr error(raw);
-  if (error) return R::failure(failure_text(error.get(), deadline));
+  if (error) return R::failure(failure_text(error.get()));
   if (!value) return R::success(std::nullopt);
   gsize length = 0;
   const gchar* data = secret_value_get(value, &length);
@@ -130,11 +116,11 @@ Result<std::nullptr_t> set_secret(const std::string& app_id, const std::string& 
                                app_id.c_str(), nullptr);
   secret_value_unref(secret);
   GAsyncResult* result = call.result();
-  if (!result) return R::failure(failure_text(nullptr, deadline));
+  if (!result) return R::failure(no_answer_text(call, deadline));
   GError* raw = nullptr;
   secret_password_store_finish(result, &raw);
   ErrorPtr error(raw);
-  if (error) return R::failure(failure_text(error.get(), deadline));
+  if (error) return R::failure(failure_text(error.get()));
   return R::success(nullptr);
 }
 
@@ -146,12 +132,12 @@ Result<std::nullptr_t> delete_secret(const std::string& app_id, std::chrono::mil
   secret_password_clear(schema(), nullptr, SecretCall::finished, call.data(), "service", service_name, "account",
                         app_id.c_str(), nullptr);
   GAsyncResult* result = call.result();
-  if (!result) return R::failure(failure_text(nullptr, deadline));
+  if (!result) return R::failure(no_answer_text(call, deadline));
   GError* raw = nullptr;
   // False without an error: there was no item.
   secret_password_clear_finish(result, &raw);
   ErrorPtr error(raw);
-  if (error) return R::failure(failure_text(error.get(), deadline));
+  if (error) return R::failure(failure_text(error.get()));
   return R::success(nullptr);
 }
 

@@ -5,9 +5,11 @@
 //
 // Each call answers by its deadline: one still waiting then (on an unlock
 // prompt nobody answers, or a keyring daemon that hangs) fails as storage that
-// cannot be reached, and is left behind (secret_call.h). A call that fails drops the connection to the
-// Secret Service, so that the next one connects afresh (to a keyring daemon
-// that was restarted, say).
+// cannot be reached, and is left behind (secret_call.h). A waiting call fails
+// the same way at once when the Secret Service leaves the session bus (its
+// daemon died). A call that fails drops the connection to the Secret Service,
+// so that the next one connects afresh (to a keyring daemon that was
+// restarted, say).
 #pragma once
 
 #include <chrono>
@@ -24,7 +26,8 @@ bool is_known_app_id(const std::string& app_id);
 // The limit of a stored value, in UTF-8 bytes.
 constexpr std::size_t secret_size_limit = 4096;
 
-// Long enough for a person to notice an unlock prompt and answer it.
+// The deadline of a call that is given none: long enough for a person to
+// notice an unlock prompt and answer it.
 constexpr std::chrono::milliseconds secret_call_deadline = std::chrono::minutes(2);
 
 // The stored text, or nothing when there is no item.

@@ -185,7 +185,7 @@ Attempt close_and_move(int fd, const std::string& temp, const std::string& targe
 }
 
 Attempt replace_through_named(const std::string& target, const std::string& folder, int existing,
-                              const struct stat* st, ByteSource& source, struct stat* written);
+                              const struct stat* st, ByteSource& source, SaveName& temp, struct stat* written);
 
 // A name drawn again this many times at most when each one is taken.
 constexpr int kNameDraws = 10;
@@ -222,11 +222,12 @@ std::optional<Attempt> replace_through_unnamed(const std::string& target, const 
     if (linked == 0 || link_err != EEXIST) break;
   }
   if (linked != 0) {
-    // Without /proc the unnamed file cannot be named: write a named one,
-    // copied from the unnamed one, which holds the bytes already read.
+    // Without /proc the unnamed file cannot be named: write a named one
+    // under the name drawn, copied from the unnamed one, which holds the
+    // bytes already read.
     Attempt attempt = link_err == ENOENT ? [&] {
       FileSource copy(fd);
-      return replace_through_named(target, folder, existing, st, copy, written);
+      return replace_through_named(target, folder, existing, st, copy, temp, written);
     }() : failed(link_err);
     ::close(fd);
     return attempt;
@@ -234,10 +235,10 @@ std::optional<Attempt> replace_through_unnamed(const std::string& target, const 
   return close_and_move(fd, temp.path(), target, folder);
 }
 
-// The new content in a named file beside the target.
+// The new content in a named file beside the target, under the name `temp`
+// holds or, when that is taken, one drawn again.
 Attempt replace_through_named(const std::string& target, const std::string& folder, int existing,
-                              const struct stat* st, ByteSource& source, struct stat* written) {
-  SaveName temp(target);
+                              const struct stat* st, ByteSource& source, SaveName& temp, struct stat* written) {
   int fd = -1, err = 0;
   for (int draw = 0; draw < kNameDraws && fd < 0; ++draw) {
     if (draw > 0) temp.redraw();
@@ -337,7 +338,10 @@ std::string replace_file_contents(const std::string& path, ByteSource& source, c
   const std::string folder = folder_of(target);
   const struct stat* kept = exists ? &st : nullptr;
   std::optional<Attempt> attempt = replace_through_unnamed(target, folder, existing, kept, source, written);
-  if (!attempt) attempt = replace_through_named(target, folder, existing, kept, source, written);
+  if (!attempt) {
+    SaveName temp(target);
+    attempt = replace_through_named(target, folder, existing, kept, source, temp, written);
+  }
   if (existing >= 0) ::close(existing);
   switch (attempt->outcome) {
     case Outcome::Done:

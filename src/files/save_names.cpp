@@ -38,7 +38,7 @@ std::string cut_name(const std::string& name) {
   return name.substr(0, cut);
 }
 
-std::string random_part() {
+std::string draw_random_part() {
   unsigned char bytes[kRandomChars];
   std::size_t got = 0;
   while (got < sizeof bytes) {
@@ -55,6 +55,8 @@ std::string random_part() {
   for (const unsigned char b : bytes) out += kAlphabet[b % (sizeof kAlphabet - 1)];
   return out;
 }
+
+RandomPart g_random_part = draw_random_part;
 
 // Whether `name` is "<head><random part><end>".
 bool is_save_name(const std::string& name, const std::string& head) {
@@ -83,9 +85,16 @@ SaveName::~SaveName() {
 void SaveName::redraw() {
   const std::lock_guard<std::mutex> hold(g_names_lock);
   if (!name_.empty()) g_names_in_use.erase(name_);
-  do name_ = head_ + random_part() + kEnd;
+  do name_ = head_ + g_random_part() + kEnd;
   while (!g_names_in_use.insert(name_).second);
   path_ = join(folder_, name_);
+}
+
+RandomPart replace_random_part(RandomPart draw) {
+  const std::lock_guard<std::mutex> hold(g_names_lock);
+  const RandomPart before = g_random_part;
+  g_random_part = draw ? draw : draw_random_part;
+  return before;
 }
 
 bool names_file(const std::string& path, int fd) {
@@ -112,9 +121,13 @@ void remove_leftover_saves(const std::string& target) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) continue;
     struct stat st {};
-    // A save under way holds its file; only a regular file nobody holds, and
-    // still under this name, is a leftover.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(path, fd))
+    // A save under way holds its file; only a regular file of this user's
+    // that nobody holds, and still under this name, is a leftover. Another
+    // user's save may be under way on another machine, where this one's lock
+    // is not seen (a network share), and its file is never this user's to
+    // remove, shared folder or not.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(path, fd))
       ::unlink(path.c_str());
     ::close(fd);
   }

@@ -12,7 +12,8 @@
 // A save holds a lock (flock) on its file for as long as the file has that
 // name. A file of this form beside a document that nobody holds was left by a
 // save that was cut short between naming and renaming; the next save of the
-// document removes it. Files of any other form are never touched.
+// document removes it when it is this user's. Files of any other form, and
+// other users' files, are never touched.
 #pragma once
 
 #include <string>
@@ -39,12 +40,19 @@ class SaveName {
   std::string path_;
 };
 
+// Draws the random part of a name: 12 letters and digits.
+using RandomPart = std::string (*)();
+// Puts `draw` in place of the random draw (nullptr: the random draw again),
+// so that tests can meet a name that is taken; answers the one it replaces.
+RandomPart replace_random_part(RandomPart draw);
+
 // Whether the file open as `fd` is still the one that `path` names: false
 // when the name was removed or given to another file meanwhile.
 bool names_file(const std::string& path, int fd);
 
 // Removes the files that saves of `target` left beside it when they were cut
-// short: names of the form above for this document that no save holds.
+// short: names of the form above for this document that no save holds and
+// that belong to this user.
 void remove_leftover_saves(const std::string& target);
 
 }  // namespace tq::files::detail

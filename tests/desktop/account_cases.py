@@ -100,6 +100,14 @@ def check_sign_ins(entries):
     expect(len(set(ports)) == len(ports), f"listeners shared a port: {ports}")
 
 
+# 200 answers of the settings that cannot be read: (what, body, content type).
+UNREADABLE_SETTINGS = [
+    ("JSON cut short", '{"data": {"v": 1, "vid": "v_', "application/json"),
+    ("a proxy's HTML page", "<!doctype html><title>Sign in to the proxy</title>", "text/html"),
+    ("an empty body", "", "application/json"),
+]
+
+
 @with_account_world(1)
 def case_account_dialog(service, pc):
     seen = {}
@@ -158,8 +166,19 @@ def case_account_dialog(service, pc):
             secret = stored_account(pc, service)
             expect(secret["vaultKey"] == seen["again"]["vaultKey"], "unlocking derived another key")
             expect(secret["refreshToken"] != seen["again"]["refreshToken"], "the new sign-in kept the old session")
+        elif name.startswith("unreadable-"):
+            _, body, content_type = UNREADABLE_SETTINGS[int(name[len("unreadable-"):])]
+            service.control("/fail", {"method": "GET", "path": "/api/settings/", "status": 200, "body": body,
+                                      "contentType": content_type})
+        elif name == "tamper":
+            # The key survived the unreadable answers.
+            expect(stored_account(pc, service)["vaultKey"] == seen["again"]["vaultKey"], "the sync key was lost")
+            service.control("/tamper-settings", USER)
+        elif name == "key-dropped":
+            secret = json.loads(pc.secret() or "null")
+            expect(secret and "vaultKey" not in secret and "vaultId" not in secret, "the keyring still holds the sync key")
 
-    run_account(pc, "account_dialog.js", {}, on_mark)
+    run_account(pc, "account_dialog.js", {"UNREADABLE": [what for what, _, _ in UNREADABLE_SETTINGS]}, on_mark)
     expect(pc.secret() is None, "the keyring still holds the account at the end")
     entries = pc.browsed()
     sign_ins = [e for e in entries if "/app/authorize?" in e["url"]]
@@ -211,6 +230,12 @@ NOT_TOKEN_ANSWERS = [
      "Request failed (200)"),
     ("a user that is a text", {"access_token": "at", "refresh_token": "rt", "expires_in": 3600, "user": "user-1"},
      None, "Request failed (200)"),
+    ("an empty access token", {"access_token": "", "refresh_token": "rt", "expires_in": 3600,
+                               "user": {"id": "user-1", "displayName": "Test User"}}, None, "Request failed (200)"),
+    # JSON reads 1e999 as Infinity: a token that would never expire.
+    ("a lifetime of 1e999", '{"access_token": "at", "refresh_token": "rt", "expires_in": 1e999, '
+                            '"user": {"id": "user-1", "displayName": "Test User"}}', "application/json",
+     "Request failed (200)"),
     ("an error text", {"error": "proxy_login_required"}, None, "proxy_login_required"),
 ]
 

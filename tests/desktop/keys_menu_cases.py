@@ -74,7 +74,7 @@ def case_text_field_keys(c):
 
 
 def case_editor_menus(c):
-    status, lines = c.run("editor_menus.js", libs=EDITOR)
+    status, lines = run_with_keys(c, "editor_menus.js", libs=EDITOR)
     expect_ok(status, lines)
 
 

@@ -37,6 +37,7 @@ export interface FakeAccountService {
   failNext(failure: { method?: string | null; path: string; status: number; body?: unknown; contentType?: string | null; times?: number }): void;
   delay(path: string, ms: number): void;
   resetVault(userId: string): void;
+  tamperSettings(userId: string, app: string): void;
   endSessions(userId: string): void;
   vault(userId: string): FakeVault | null;
   settingsOf(userId: string, app: string): FakeEnvelope | null;

@@ -11,7 +11,8 @@
 // Controls for the tests: choose the account that signs in, deny the next
 // authorisation, go offline, delay chosen requests or answer them otherwise
 // (a failure, or a body that is not the service's answer), reset a vault as
-// the account page would, end sessions, read the request log.
+// the account page would, tamper with stored settings, end sessions, read the
+// request log.
 //
 // Run alone (`node tests/fakes/account-service.mjs`) it prints one JSON line
 // {"origin", "control"} and takes the controls as HTTP requests on the
@@ -326,6 +327,17 @@ export async function startAccountService(options = {}) {
       vaults.delete(userId);
       for (const key of [...settings.keys()]) if (key.startsWith(userId + "|")) settings.delete(key);
     },
+    /**
+     * Changes one character in the middle of the stored settings envelope's
+     * `ct`, as a fault or an attacker on the service's side would.
+     */
+    tamperSettings(userId, app) {
+      const envelope = settings.get(`${userId}|${app}`);
+      if (!envelope) throw new Error("no stored settings to tamper with");
+      const at = Math.floor(envelope.ct.length / 2);
+      const swapped = envelope.ct[at] === "A" ? "B" : "A";
+      settings.set(`${userId}|${app}`, { ...envelope, ct: envelope.ct.slice(0, at) + swapped + envelope.ct.slice(at + 1) });
+    },
     /** Ends every session of the account: its refresh and access tokens stop working. */
     endSessions(userId) {
       for (const s of sessions.values()) if (s.userId === userId) endSession(s);
@@ -356,6 +368,7 @@ const controlRoutes = {
   "/delay": (s, b) => s.delay(b.path, b.ms),
   "/reset-vault": (s, b) => s.resetVault(b.userId),
   "/end-sessions": (s, b) => s.endSessions(b.userId),
+  "/tamper-settings": (s, b) => s.tamperSettings(b.userId, b.app),
   "/requests": (s) => s.requests,
   "/state": (s, b) => ({ vault: s.vault(b.userId), settings: s.settingsOf(b.userId, b.app), lastAuthorize: s.lastAuthorize }),
 };

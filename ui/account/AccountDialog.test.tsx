@@ -175,6 +175,28 @@ describe("account dialog", () => {
     expect(d.text()).toMatch(/Last synced .+\./);
   });
 
+  it("Sync now or an unlock that drops the key shows why, never a success note", async () => {
+    const undecryptable = "Your synced settings could not be decrypted. Enter your sync passphrase again.";
+    const inst = makeInstallation(service.origin);
+    await inst.store.signIn();
+    await inst.store.setupPassphrase(PASS);
+    const d = show(inst);
+    await has(d, "Sync now");
+    service.tamperSettings("user-1", "tq-orvane");
+    d.click("Sync now");
+    await until(() => d.note() === undecryptable && d.text().includes("Unlock sync"));
+
+    // The unlock succeeds, but the sync after it finds the same settings and drops the key again.
+    const reads = () => service.requests.filter((r) => r.method === "GET" && r.path === "/api/settings/tq-orvane").length;
+    const before = reads();
+    type(d.input("Sync passphrase"), PASS);
+    await until(() => !d.button("Unlock sync").disabled);
+    d.click("Unlock sync");
+    await until(() => reads() > before && inst.store.getState().vault === "locked" && d.text().includes("Unlock sync"));
+    expect(d.input("Sync passphrase").value).toBe("");
+    expect(d.note()).toBe(undecryptable);
+  });
+
   it("shows a message the store got while it was closed, and signs out", async () => {
     const inst = makeInstallation(service.origin);
     await inst.store.signIn();

@@ -45,7 +45,9 @@ export function AccountDialog({ appName, syncs, staysLocal, onClose, openExterna
     setNote(null);
     try {
       await action();
-      if (successNote) setNote(successNote);
+      // An operation can end well while what followed it failed (an unlock
+      // whose first sync drops the key again): the store's message stands then.
+      if (successNote && !store.getState().message) setNote(successNote);
       return true;
     } catch (e) {
       const message = failureMessage(e);

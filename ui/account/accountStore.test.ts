@@ -179,8 +179,11 @@ describe("sign-in", () => {
     ["a user without a display name", { ...answer, user: { id: "user-1" } }, null, failed],
     ["a user id that is a number", { ...answer, user: { ...user, id: 1 } }, null, failed],
     ["an access_token that is a number", { ...answer, access_token: 7 }, null, failed],
+    ["an empty access_token", { ...answer, access_token: "" }, null, failed],
     ["an empty refresh_token", { ...answer, refresh_token: "" }, null, failed],
     ["an expires_in that is a text", { ...answer, expires_in: "3600" }, null, failed],
+    // JSON reads 1e999 as Infinity: a token that would never expire.
+    ["an expires_in of 1e999", JSON.stringify(answer).replace('"expires_in":3600', '"expires_in":1e999'), null, failed],
     ["an error text and no tokens", { error: "proxy_login_required" }, null, "proxy_login_required"],
   ];
 
@@ -378,17 +381,65 @@ describe("sync between two computers", () => {
   it("a vault reset drops the key: choose a new passphrase here, enter it again there", async () => {
     const { a, b } = await pair();
     service.resetVault("user-1");
-    await a.store.syncNow();
+    await expect(a.store.syncNow()).rejects.toThrow(MSG.resetChooseNew);
     expect(a.store.getState()).toMatchObject({ vault: "setup", message: MSG.resetChooseNew });
     expect(secretOf(a).vaultKey).toBeUndefined();
     await a.store.setupPassphrase("a new passphrase");
     expect(a.store.getState().message).toBeUndefined();
 
-    await b.store.syncNow();
+    await expect(b.store.syncNow()).rejects.toThrow(MSG.vaultReset);
     expect(b.store.getState()).toMatchObject({ vault: "locked", message: MSG.vaultReset });
     expect(secretOf(b).vaultKey).toBeUndefined();
     await b.store.unlock("a new passphrase");
     expect(b.store.getState()).toMatchObject({ vault: "ready" });
+  });
+});
+
+describe("settings the key cannot open", () => {
+  it("changed on the service: the key is dropped and the sync fails with the message shown", async () => {
+    const a = await withVault();
+    service.tamperSettings("user-1", APP_ID);
+    await expect(a.store.syncNow()).rejects.toThrow(MSG.undecryptable);
+    expect(a.store.getState()).toMatchObject({ status: "signed-in", vault: "locked", message: MSG.undecryptable });
+    expect(secretOf(a).vaultKey).toBeUndefined();
+    // Unlocking again finds the same settings: the key is dropped once more, and unlock itself succeeds.
+    await a.store.unlock(PASS);
+    expect(a.store.getState()).toMatchObject({ vault: "locked", message: MSG.undecryptable });
+  });
+});
+
+describe("answers of 200 that cannot be read", () => {
+  const bodies: [string, string, string][] = [
+    ["JSON cut short", '{"data": {"v": 1, "vid": "v_', "application/json"],
+    ["a proxy's HTML page", "<!doctype html><title>Sign in to the proxy</title>", "text/html"],
+    ["an empty body", "", "application/json"],
+    ["JSON that is no object", "[]", "application/json"],
+  ];
+  const exactly = (message: string) => new RegExp("^" + message.replace(/[()]/g, "\\$&") + "$");
+
+  it.each(bodies)("settings answered with %s fail the sync as a refused request, keeping the key", async (_name, body, contentType) => {
+    const a = await withVault();
+    const secret = a.keychain.get(APP_ID);
+    service.failNext({ method: "GET", path: "/api/settings/", status: 200, body, contentType });
+    await expect(a.store.syncNow()).rejects.toThrow(exactly("Sync failed (200)"));
+    expect(a.keychain.get(APP_ID)).toBe(secret);
+    expect(a.store.getState()).toMatchObject({ status: "signed-in", vault: "ready" });
+    expect(a.store.getState().message).toBeUndefined();
+  });
+
+  it.each(bodies)("the vault answered with %s fails an unlock as a refused request", async (_name, body, contentType) => {
+    await withVault();
+    const b = await signedIn();
+    service.failNext({ method: "GET", path: "/api/vault", status: 200, body, contentType });
+    await expect(b.store.unlock(PASS)).rejects.toThrow(exactly("Sync failed (200)"));
+    expect(secretOf(b).vaultKey).toBeUndefined();
+  });
+
+  it.each(bodies)("a vault creation answered with %s fails as a refused one", async (_name, body, contentType) => {
+    const a = await signedIn();
+    service.failNext({ method: "PUT", path: "/api/vault", status: 200, body, contentType });
+    await expect(a.store.setupPassphrase(PASS)).rejects.toThrow(exactly("Setup failed (200)"));
+    expect(secretOf(a).vaultKey).toBeUndefined();
   });
 });
 

@@ -21,7 +21,7 @@ import {
 } from "./crypto";
 import { AccountMessageError, failureMessage, HttpStatusError, OfflineError } from "./errors";
 import { MSG, setupFailed, syncFailed } from "./messages";
-import { authorized, readJson, ServiceRequests, type SyncedSettings, type TokenAnswer } from "./serviceRequests";
+import { authorized, readAnswer, ServiceRequests, type SyncedSettings, type TokenAnswer } from "./serviceRequests";
 import { codeOfCallback, waitForCallback } from "./signInCallback";
 import { collectPrefs, readSyncMeta, writeSyncMeta } from "./syncMeta";
 import type { AccountConfig, AccountDeps, AccountSecret, AccountState, SyncMeta, VaultState } from "./types";
@@ -337,7 +337,7 @@ export class AccountStore {
       throw new AccountMessageError(MSG.vaultExists);
     }
     if (!res.ok) throw new Error(setupFailed(res.status));
-    const { id } = (await readJson(res)) as { id: string };
+    const { id } = (await readAnswer(res, setupFailed(res.status))) as { id: string };
     if (!this.secret || generation !== this.generation) throw new Error(MSG.signInFirst);
     await this.store({ ...this.secret, vaultKey: base64UrlEncode(key), vaultId: id });
     this.signedIn({ vault: "ready", message: undefined });
@@ -366,9 +366,9 @@ export class AccountStore {
     await this.syncNow().catch(() => {});
   }
 
-  /** Drops the held sync key and tells whether the account still has a vault. */
-  private async forgetKey(message: string): Promise<void> {
-    if (!this.secret) return;
+  /** Drops the held sync key and tells whether the account still has a vault; answers the message shown. */
+  private async forgetKey(message: string): Promise<string> {
+    if (!this.secret) return message;
     const { vaultKey: _key, vaultId: _id, ...rest } = this.secret;
     await this.store(rest);
     let vault: VaultState = "locked";
@@ -377,10 +377,20 @@ export class AccountStore {
     } catch {
       vault = "locked";
     }
-    this.signedIn({ vault, message: vault === "setup" ? MSG.resetChooseNew : message });
+    const shown = vault === "setup" ? MSG.resetChooseNew : message;
+    this.signedIn({ vault, message: shown });
+    return shown;
   }
 
-  /** One sync of the settings; nothing when signed out. An unreachable service sets `offline`. */
+  /** A sync that had to drop the key has failed: it fails with the sentence that the state shows. */
+  private async failDroppingKey(message: string): Promise<never> {
+    throw new AccountMessageError(await this.forgetKey(message));
+  }
+
+  /**
+   * One sync of the settings; nothing when signed out. An unreachable service
+   * sets `offline`; settings that drop the key fail it with the state's message.
+   */
   async syncNow(): Promise<void> {
     if (!this.secret) return;
     try {
@@ -413,18 +423,18 @@ export class AccountStore {
       res = await service.call(path, { headers: authorized(token) });
     }
     if (!res.ok) throw new Error(syncFailed(res.status));
-    const data = (await readJson(res))?.data;
+    const data = (await readAnswer(res, syncFailed(res.status))).data;
     const key = base64UrlDecode(secret.vaultKey);
     const additionalData = secret.userId + "|" + appId;
     let remote: SyncedSettings | null = null;
     if (data) {
-      if (data.vid !== secret.vaultId) return this.forgetKey(MSG.vaultReset);
+      if (data.vid !== secret.vaultId) return this.failDroppingKey(MSG.vaultReset);
       try {
         const parsed = JSON.parse(await decryptText(key, data as SealedText, additionalData)) as SyncedSettings;
         if (!parsed || typeof parsed !== "object" || !parsed.prefs || typeof parsed.prefs !== "object") throw new Error();
         remote = parsed;
       } catch {
-        return this.forgetKey(MSG.undecryptable);
+        return this.failDroppingKey(MSG.undecryptable);
       }
     }
 
@@ -450,7 +460,7 @@ export class AccountStore {
         headers: authorized(token, true),
         body: JSON.stringify({ data: { v: 1, vid: secret.vaultId, iv: sealed.iv, ct: sealed.ct } }),
       });
-      if (put.status === 409) return this.forgetKey(MSG.vaultReset);
+      if (put.status === 409) return this.failDroppingKey(MSG.vaultReset);
       if (!put.ok) throw new Error(syncFailed(put.status));
       this.saveMeta({ ...m, localChangedAt: changedAt, lastSync: this.now() });
     } else {

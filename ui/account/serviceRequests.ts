@@ -49,9 +49,20 @@ export interface SyncedSettings {
   changedAt: number;
 }
 
-/** The parsed JSON body of an answer; fails with the parser's message. */
-export async function readJson(res: Response): Promise<any> {
-  return JSON.parse(await res.text());
+/**
+ * The JSON object that an accepted answer carries. A body that cannot be read
+ * as one (cut short, a proxy's HTML page, empty) fails with `unreadable`, the
+ * text of a refused request, never with the parser's words.
+ */
+export async function readAnswer(res: Response, unreadable: string): Promise<Record<string, any>> {
+  let body: unknown;
+  try {
+    body = JSON.parse(await res.text());
+  } catch {
+    throw new Error(unreadable);
+  }
+  if (typeof body !== "object" || body === null || Array.isArray(body)) throw new Error(unreadable);
+  return body as Record<string, any>;
 }
 
 /** The headers of a request with an access token (and a JSON body). */
@@ -91,7 +102,7 @@ export class ServiceRequests {
     const res = await this.call(path, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
     let parsed: unknown;
     try {
-      parsed = await readJson(res);
+      parsed = JSON.parse(await res.text());
     } catch {
       parsed = {};
     }
@@ -111,7 +122,7 @@ export class ServiceRequests {
   async getVault(token: string): Promise<VaultRecord | null> {
     const res = await this.call("/api/vault", { headers: authorized(token) });
     if (!res.ok) throw new Error(syncFailed(res.status));
-    const body = await readJson(res);
-    return (body?.vault ?? null) as VaultRecord | null;
+    const body = await readAnswer(res, syncFailed(res.status));
+    return (body.vault ?? null) as VaultRecord | null;
   }
 }

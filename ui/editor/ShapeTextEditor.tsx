@@ -17,6 +17,8 @@ import type { LeftText } from "./lateKeys";
 
 export interface ShapeTextEditorProps {
   shape: Shape;
+  /** The shape's text as the document holds it, with what the field handed over and the document does not hold yet. */
+  text: string;
   zoom: number;
   pan: Point;
   /** The shape's new text; `first` is true for the first change of this text edit. False when the change is refused. */
@@ -25,11 +27,11 @@ export interface ShapeTextEditorProps {
 }
 
 /** Mount it with a key per edited shape, so that each text edit starts unrecorded. */
-export function ShapeTextEditor({ shape, zoom, pan, onText, onClose }: ShapeTextEditorProps): JSX.Element {
+export function ShapeTextEditor({ shape, text, zoom, pan, onText, onClose }: ShapeTextEditorProps): JSX.Element {
   const field = useRef<HTMLTextAreaElement | null>(null);
   const recorded = useRef(false);
   // The text last handed over; a different text of the shape comes from elsewhere (an undo).
-  const sent = useRef(shape.text);
+  const sent = useRef(text);
   // How the field was last left, by a press, a lost focus or Escape: when, and its text and
   // selection then. Typing again forgets it (a press that kept the focus in the field).
   const left = useRef<{ at: number; text: LeftText } | null>(null);
@@ -46,7 +48,7 @@ export function ShapeTextEditor({ shape, zoom, pan, onText, onClose }: ShapeText
   useLayoutEffect(() => {
     const el = field.current;
     if (!el) return;
-    el.value = shape.text;
+    el.value = text;
     el.focus();
     // A kind's default text ("Text", "Note") is selected, so that typing replaces it.
     if (el.value !== "" && el.value === defaultShapeText(shape.kind)) el.select();
@@ -88,14 +90,17 @@ export function ShapeTextEditor({ shape, zoom, pan, onText, onClose }: ShapeText
     // Runs once per text edit: the component is keyed by the shape.
   }, []);
 
-  // A text of the shape that the field did not send (an undo while editing) is shown.
+  // A text of the shape that the field did not send (an undo or redo while editing) is shown, and
+  // typing on from it makes a new undo step. It is checked at every drawing, since an undo of the
+  // text typed so far brings back the very text the field was last given.
   useLayoutEffect(() => {
     const el = field.current;
-    if (el && shape.text !== sent.current) {
-      el.value = shape.text;
-      sent.current = shape.text;
+    if (el && text !== sent.current) {
+      el.value = text;
+      sent.current = text;
+      recorded.current = false;
     }
-  }, [shape.text]);
+  });
 
   return (
     <textarea

@@ -68,6 +68,19 @@ const labelled = (n: number) => {
   return { doc: docOf([pageWith([a, b, c])]), selection: [c.id] };
 };
 const layerNamed = (n: number) => docOf([{ ...createPage(), layers: [createLayer(text(n))] }]);
+type StyleText = "fill" | "stroke" | "fontFamily" | "color";
+const styled = (field: StyleText, n: number) => {
+  const shape = createShape("rect", 0, 0);
+  return { doc: docOf([pageWith([{ ...shape, style: { ...shape.style, [field]: text(n) } }])]), selection: [shape.id] };
+};
+const ended = (end: "from" | "to", n: number) => {
+  const [a, b] = shapes(2);
+  const c = createConnector(a.id, b.id);
+  return { doc: docOf([pageWith([a, b, { ...c, [end]: { ...c[end], shapeId: text(n) } }])]), selection: [c.id] };
+};
+const pageWithId = (n: number) => docOf([{ ...createPage(), id: text(n) }]);
+const pageBackground = (n: number) => docOf([{ ...createPage(), background: text(n) }]);
+const firstConnector = (s: WorkingState) => page(s).layers[0].objects.find((o): o is Connector => o.type === "connector")!;
 const pageNamed = (n: number) => docOf([createPage(text(n))]);
 
 const CASES: Case[] = [
@@ -172,6 +185,47 @@ const CASES: Case[] = [
     below: () => ({ doc: pageNamed(999_999) }),
     at: () => ({ doc: pageNamed(1_000_000) }),
     run: (e, s) => e.renamePageTo(page(s).id, page(s).name + "y"),
+    refusal: EDIT_TEXT_TOO_LONG,
+  },
+  ...(["fill", "stroke", "fontFamily", "color"] as const).map(
+    (field): Case => ({
+      edit: `a key typed into a shape's ${field}`,
+      below: () => styled(field, 999_999),
+      at: () => styled(field, 1_000_000),
+      run: (e, s) => {
+        const shape = firstShape(s);
+        e.applyFormat([{ ...shape, style: { ...shape.style, [field]: shape.style[field] + "y" } }]);
+      },
+      refusal: EDIT_TEXT_TOO_LONG,
+    }),
+  ),
+  ...(["from", "to"] as const).map(
+    (end): Case => ({
+      edit: `a connector's ${end} end given a longer shape id`,
+      below: () => ended(end, 999_999),
+      at: () => ended(end, 1_000_000),
+      run: (e, s) => {
+        const c = firstConnector(s);
+        e.applyFormat([{ ...c, [end]: { ...c[end], shapeId: c[end].shapeId + "y" } }]);
+      },
+      refusal: EDIT_TEXT_TOO_LONG,
+    }),
+  ),
+  {
+    edit: "a page given a longer id",
+    below: () => ({ doc: pageWithId(999_999) }),
+    at: () => ({ doc: pageWithId(1_000_000) }),
+    run: (e, s) => {
+      const id = page(s).id + "y";
+      e.commitDoc({ ...s.document, pages: [{ ...page(s), id }], currentPageId: id }, true);
+    },
+    refusal: EDIT_TEXT_TOO_LONG,
+  },
+  {
+    edit: "a page given a longer background",
+    below: () => ({ doc: pageBackground(999_999) }),
+    at: () => ({ doc: pageBackground(1_000_000) }),
+    run: (e, s) => e.commitPage({ ...page(s), background: page(s).background + "y" }, true),
     refusal: EDIT_TEXT_TOO_LONG,
   },
   {

@@ -177,6 +177,15 @@ export function makeEditor(
       if (!s.dirty) set({ dirty: true });
       return true;
     },
+    /**
+     * The text of a shape of the current page as the document holds it once the
+     * text held from the in-place editor is in; reading it commits nothing. None
+     * for a shape that is not there.
+     */
+    shapeText(id: string): string | null {
+      if (heldText?.id === id) return heldText.text;
+      return shapeIndex(currentPage(read().document)).get(id)?.text ?? null;
+    },
     // The selection keeps only the objects that the document returned to still holds.
     undoEdit() {
       const back = history.undo(get().document);

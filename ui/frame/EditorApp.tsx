@@ -259,7 +259,15 @@ export function EditorApp(): JSX.Element {
             onEditing={editor.setEditing}
           />
           {editingShape && (
-            <ShapeTextEditor key={editingShape.id} shape={editingShape} zoom={state.zoom} pan={state.pan} onText={onText} onClose={endEditing} />
+            <ShapeTextEditor
+              key={editingShape.id}
+              shape={editingShape}
+              text={handle.editor.shapeText(editingShape.id) ?? editingShape.text}
+              zoom={state.zoom}
+              pan={state.pan}
+              onText={onText}
+              onClose={endEditing}
+            />
           )}
         </div>
         <aside className="orvane-sidebar">

@@ -5,7 +5,7 @@ import type { FrameHarness } from "./frameHarness.testing";
 import { handleShortcutKey } from "./shortcuts";
 import type { ShortcutEvent } from "./shortcuts";
 
-type Mods = Partial<Pick<ShortcutEvent, "shiftKey" | "ctrlKey" | "metaKey">>;
+type Mods = Partial<Pick<ShortcutEvent, "shiftKey" | "ctrlKey" | "metaKey" | "altKey">>;
 
 function press(h: FrameHarness, key: string, mods: Mods = {}, { nativeHost = false, target = null as EventTarget | null } = {}) {
   let prevented = false;
@@ -14,6 +14,7 @@ function press(h: FrameHarness, key: string, mods: Mods = {}, { nativeHost = fal
     shiftKey: false,
     ctrlKey: false,
     metaKey: false,
+    altKey: false,
     ...mods,
     target,
     preventDefault: () => {
@@ -61,6 +62,10 @@ describe("handleShortcutKey", () => {
     ["Shift+H", "H", { shiftKey: true }, null, false],
     ["Shift+L", "L", { shiftKey: true }, null, false],
     ["Shift+T", "T", { shiftKey: true }, null, false],
+    ["Alt+V (the menu bar's)", "v", { altKey: true }, null, false],
+    ["Alt+H (the menu bar's)", "h", { altKey: true }, null, false],
+    ["Alt+L", "l", { altKey: true }, null, false],
+    ["Alt+T", "t", { altKey: true }, null, false],
     ["Ctrl+B (the native menu's)", "b", ctrl, null, false],
     ["Ctrl+1 (the native menu's)", "1", ctrl, null, false],
     ["x", "x", {}, null, false],

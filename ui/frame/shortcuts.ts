@@ -11,6 +11,7 @@ export interface ShortcutEvent {
   shiftKey: boolean;
   ctrlKey: boolean;
   metaKey: boolean;
+  altKey: boolean;
   target: EventTarget | null;
   /** When the key was made; a key made before the focus left a text field was typed into it. */
   timeStamp?: number;
@@ -55,8 +56,10 @@ export function handleShortcutKey(e: ShortcutEvent, a: FrameActions, { nativeHos
   }
   // Delete and Backspace act whatever modifiers are held.
   if (e.key === "Delete" || e.key === "Backspace") return consume(a.editor.deleteSelection);
-  // The tool letters compare the key exactly and test no modifier (Cmd+V picks the select tool too,
-  // and is left to the paste); they set the tool alone, keeping the active stencil.
+  // The tool letters compare the key exactly (Cmd+V picks the select tool too, and is left to the
+  // paste); they set the tool alone, keeping the active stencil. A letter held with Alt belongs to the
+  // menu bar, which opens its menu: the tool stays.
+  if (e.altKey && e.key.length === 1) return false;
   switch (e.key) {
     case "v":
       a.editor.setTool("select");

@@ -4,7 +4,8 @@
 // local programs hold connections to it and send it callbacks; a sync
 // passphrase chosen; the account page; offline and back; a vault reset seen
 // after a local change; signing out and in again, a wrong passphrase, the
-// right one; signing out at the end.
+// right one; settings answers that cannot be read and settings changed on the
+// service; signing out at the end.
 await ready();
 
 await openDialog();
@@ -92,6 +93,29 @@ await press("Unlock sync");
 await expectView(SIGNED_IN, "Encrypted sync is on.", 60000);
 check(field("Sync passphrase") === null, "the passphrase field is still shown");
 await step("unlocked");
+
+// Settings answers that cannot be read (UNREADABLE, from the driver) fail
+// "Sync now" as a refused request does; the next one syncs again.
+for (const [i, name] of UNREADABLE.entries()) {
+  await step("unreadable-" + i);
+  await press("Sync now");
+  await expectView(SIGNED_IN, "Sync failed (200)");
+  await press("Sync now");
+  await expectView(SIGNED_IN, "Settings are up to date.", 30000);
+}
+
+// The stored settings are changed on the service: "Sync now" drops the key
+// and says why. Unlocking again finds the same settings, and says so again.
+const undecryptable = "Your synced settings could not be decrypted. Enter your sync passphrase again.";
+await step("tamper");
+await press("Sync now");
+await expectView(LOCKED, undecryptable);
+await typeInto("Sync passphrase", "second passphrase");
+await press("Unlock sync");
+// The field is emptied when the unlock and the sync after it have ended.
+await until(() => field("Sync passphrase")?.value === "" && button("Unlock sync"), () => "the unlock to end, " + describe(), 60000);
+await expectView(LOCKED, undecryptable);
+await step("key-dropped");
 
 await press("Sign out");
 await expectView(SIGNED_OUT, "");

@@ -1,7 +1,8 @@
 // Real key presses in the editor: keys that the page consumes act there and
 // never reach the menu; a key it leaves alone goes through the menu item and
 // comes back to the frame as its identifier; Backspace in a focused text field
-// edits the text and deletes no shape.
+// edits the text and deletes no shape; Alt and a letter open a menu and leave
+// the tool, the selection and the document as they were.
 const events = [];
 await host.listen("app-menu", (e) => events.push(e.payload));
 // The frame carries out menu choices once it listens to them.
@@ -55,6 +56,16 @@ const zoomed = hook.state().zoom;
 await press("ctrl+equal", () => hook.state().zoom > zoomed);
 if (JSON.stringify(events) !== '["view-zoom-in","view-zoom-in"]') return "Ctrl+= sent " + JSON.stringify(events);
 if (!(hook.state().zoom > zoomed)) return "Ctrl+= left the zoom at " + hook.state().zoom;
+// The keypad's +, - and 0 with Ctrl do what their twins on the main keyboard do.
+for (const [keys, zoomTo] of [
+  ["ctrl+KP_Add", (z) => Math.min(3, z + 0.1)], ["ctrl+KP_Subtract", (z) => Math.max(0.25, z - 0.1)],
+  ["ctrl+KP_Subtract", (z) => Math.max(0.25, z - 0.1)], ["ctrl+KP_0", () => 1],
+]) {
+  const want = zoomTo(hook.state().zoom);
+  await press(keys, () => Math.abs(hook.state().zoom - want) < 1e-9);
+  if (Math.abs(hook.state().zoom - want) >= 1e-9) return keys + " left the zoom at " + hook.state().zoom + ", expected " + want;
+}
+if (events.length !== 6) return "the keypad's keys sent " + JSON.stringify(events.slice(2));
 
 // Backspace in a focused text field edits the text; the selected shapes stay.
 await press("ctrl+a", () => hook.state().selection.length === 2);
@@ -70,5 +81,34 @@ field.remove();
 if (hook.state().selection.length !== 2) return "the selection was lost: " + JSON.stringify(hook.state().selection);
 await press("BackSpace", () => objects().length === 0);
 if (objects().length !== 0) return "Backspace outside text fields left " + JSON.stringify(objects());
-if (events.length !== 2) return "unexpected menu events " + JSON.stringify(events);
+if (events.length !== 6) return "unexpected menu events " + JSON.stringify(events);
+
+// Alt and a letter open that letter's menu and do nothing in the page: the tool letters among them
+// (V, H) leave the tool, and no key changes the selection or the document.
+loadPage([shape("s_a", 100), shape("s_b", 400)]);
+await press("ctrl+a", () => hook.state().selection.length === 2);
+await press("l", () => hook.state().tool === "connector");
+const before = hook.state();
+if (before.tool !== "connector") return "l chose the tool " + before.tool;
+const openMenu = async (want) => {
+  let open;
+  for (let i = 0; i < 100 && (open = await test.openMenu()) !== want; i++) await test.sleep(20);
+  return open;
+};
+for (const [keys, title] of [
+  ["alt+f", "File"], ["alt+e", "Edit"], ["alt+v", "View"], ["alt+i", "Insert"],
+  ["alt+a", "Arrange"], ["alt+o", "Format"], ["alt+w", "Window"], ["alt+h", "Help"],
+]) {
+  test.print("KEYS " + keys);
+  const open = await openMenu(title);
+  test.print("KEYS Escape");
+  const closed = await openMenu(null);
+  const now = hook.state();
+  if (open !== title) return keys + " opened " + JSON.stringify(open) + ", expected " + title;
+  if (closed !== null) return "Escape left the " + title + " menu open";
+  if (now.tool !== "connector") return keys + " chose the tool " + now.tool;
+  if (JSON.stringify(now.selection) !== JSON.stringify(before.selection)) return keys + " changed the selection to " + JSON.stringify(now.selection);
+  if (now.document !== before.document || now.dirty !== before.dirty) return keys + " changed the document";
+}
+if (events.length !== 6) return "a menu's letter chose an item: " + JSON.stringify(events.slice(6));
 return "ok";

@@ -1,6 +1,7 @@
 // Real key presses in a page without the editor: every accelerator of the menu
 // chooses its item when the page leaves the key alone (Zoom In also with
-// Ctrl+=, the key that types "+" with Shift), and none does when the page's
+// Ctrl+=, the key that types "+" with Shift, and the keypad's keys as their
+// twins on the main keyboard), and none does when the page's
 // listener consumes the key. Alt and a letter open each submenu, also from a
 // text field, unless the page consumes the key.
 await test.blankPage();
@@ -15,6 +16,7 @@ const KEYS = [
   ["ctrl+n", "file-new"], ["ctrl+o", "file-open"], ["ctrl+s", "file-save"], ["ctrl+shift+s", "file-save-as"],
   ["ctrl+p", "file-print"], ["ctrl+z", "edit-undo"], ["ctrl+shift+z", "edit-redo"], ["ctrl+d", "edit-duplicate"],
   ["ctrl+plus", "view-zoom-in"], ["ctrl+equal", "view-zoom-in"], ["ctrl+minus", "view-zoom-out"], ["ctrl+0", "view-zoom-0"], ["ctrl+1", "view-zoom-fit"],
+  ["ctrl+KP_Add", "view-zoom-in"], ["ctrl+KP_Subtract", "view-zoom-out"], ["ctrl+KP_0", "view-zoom-0"], ["ctrl+KP_1", "view-zoom-fit"],
   ["ctrl+shift+bracketright", "arrange-front"], ["ctrl+shift+bracketleft", "arrange-back"],
   ["ctrl+g", "arrange-group"], ["ctrl+shift+g", "arrange-ungroup"], ["ctrl+b", "format-bold"], ["ctrl+i", "format-italic"],
 ];

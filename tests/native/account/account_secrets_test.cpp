@@ -2,7 +2,8 @@
 // private D-Bus session with an unlocked gnome-keyring (with_keyring.sh); the
 // unavailable cases in a session whose keyring was never unlocked, in one whose
 // unlock prompt nobody answers, and with no session bus at all; the recovery
-// case kills the session's keyring daemon and starts another.
+// cases kill the session's keyring daemon (between calls, during a call, and
+// during an unlock prompt) and start another.
 #include "account_secrets.h"
 
 #include <gtest/gtest.h>
@@ -48,33 +49,80 @@ bool keyring_on_bus() {
   return has;
 }
 
-// Kills this session's keyring daemon and starts another, which unlocks the
-// same login keyring with the password with_keyring.sh gave the first.
-void restart_keyring_daemon() {
+// The process that owns the Secret Service's name, if any.
+std::optional<guint32> keyring_pid() {
   GVariant* answer = ask_bus("GetConnectionUnixProcessID", g_variant_new("(s)", secrets_name), "(u)");
-  ASSERT_NE(answer, nullptr) << "no keyring daemon on the bus";
+  if (!answer) return std::nullopt;
   guint32 pid = 0;
   g_variant_get(answer, "(u)", &pid);
   g_variant_unref(answer);
-  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-  for (int i = 0; i < 500 && keyring_on_bus(); ++i) std::this_thread::sleep_for(20ms);
-  ASSERT_FALSE(keyring_on_bus()) << "the killed daemon is still on the bus";
+  return pid;
+}
+
+// Sends a signal to this session's keyring daemon; SIGKILL also waits until
+// the name has left it (the bus may start another daemon at once for a call
+// left under way).
+void signal_keyring_daemon(int signal) {
+  std::optional<guint32> pid = keyring_pid();
+  for (int i = 0; i < 500 && !pid; ++i, pid = keyring_pid()) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(pid) << "no keyring daemon on the bus";
+  ASSERT_EQ(::kill(static_cast<pid_t>(*pid), signal), 0);
+  if (signal != SIGKILL) return;
+  for (int i = 0; i < 500 && keyring_pid() == pid; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_NE(keyring_pid(), pid) << "the killed daemon is still on the bus";
+}
+
+// Starts another keyring daemon, which unlocks the same login keyring with the
+// password with_keyring.sh gave the first.
+void start_keyring_daemon() {
   ASSERT_EQ(std::system("printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null"), 0);
   for (int i = 0; i < 500 && !keyring_on_bus(); ++i) std::this_thread::sleep_for(20ms);
   ASSERT_TRUE(keyring_on_bus()) << "the new daemon is not on the bus";
 }
 
-// The error text of a call, or nothing when it has not answered within `guard`
-// (the call is then left running on its own thread).
-std::optional<std::string> error_within(std::chrono::seconds guard, std::function<std::string()> call) {
+void restart_keyring_daemon() {
+  signal_keyring_daemon(SIGKILL);
+  if (testing::Test::HasFatalFailure()) return;
+  start_keyring_daemon();
+}
+
+// Locks the login keyring: a call that needs it unlocked then asks for its
+// password on the screen.
+void lock_login_keyring() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  GVariant* locked = g_dbus_connection_call_sync(
+      bus, secrets_name, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+      g_variant_new_parsed("([objectpath '/org/freedesktop/secrets/collection/login'],)"), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  g_object_unref(bus);
+  ASSERT_NE(locked, nullptr);
+  g_variant_unref(locked);
+}
+
+// The error text of a call run on a thread of its own (left running there when
+// the test stops waiting for it).
+std::future<std::string> start_call(std::function<std::string()> call) {
   auto answer = std::make_shared<std::promise<std::string>>();
   std::future<std::string> error = answer->get_future();
   std::thread([answer, call = std::move(call)] { answer->set_value(call()); }).detach();
+  return error;
+}
+
+// The error text of a call, or nothing when it has not answered within `guard`.
+std::optional<std::string> error_within(std::chrono::seconds guard, std::function<std::string()> call) {
+  std::future<std::string> error = start_call(std::move(call));
   if (error.wait_for(guard) != std::future_status::ready) return std::nullopt;
   return error.get();
 }
 
 }  // namespace
+
+TEST(SecretDeadline, ACallWithoutOneWaitsTwoMinutes) {
+  // Long enough to answer an unlock prompt; the calls below that pass no
+  // deadline are still waiting after a few seconds.
+  EXPECT_EQ(tq::account::secret_call_deadline, 120s);
+}
 
 TEST(SecretsInKeyring, RoundTripReplaceAndDelete) {
   ASSERT_TRUE(delete_secret("tq-orvane").ok());
@@ -188,18 +236,48 @@ TEST(SecretsKeyringRestart, TheCallAfterAFailedOneReachesTheNewDaemon) {
   EXPECT_TRUE(delete_secret("tq-orvane").ok());
 }
 
+TEST(SecretsKeyringRestart, ACallWhoseDaemonDiesFindsTheStoreUnavailable) {
+  // The daemon is stopped, so that each call is still under way when it dies.
+  const std::pair<const char*, std::function<std::string()>> calls[] = {
+      {"get", [] { return get_secret("tq-orvane").error(); }},
+      {"set", [] { return set_secret("tq-orvane", "v").error(); }},
+      {"delete", [] { return delete_secret("tq-orvane").error(); }},
+  };
+  for (const auto& [name, call] : calls) {
+    signal_keyring_daemon(SIGSTOP);
+    if (HasFatalFailure()) return;
+    std::future<std::string> error = start_call(call);
+    const bool waited = error.wait_for(2s) == std::future_status::timeout;
+    signal_keyring_daemon(SIGKILL);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waited) << name << " answered a stopped daemon: " << error.get();
+    ASSERT_EQ(error.wait_for(20s), std::future_status::ready) << name << " still waits after the daemon died";
+    const std::string text = error.get();
+    EXPECT_TRUE(text.starts_with("Couldn't access platform secure storage: ")) << name << ": " << text;
+    start_keyring_daemon();
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(SecretsKeyringRestart, ACallThatStartsTheServiceIsAnswered) {
+  // With no daemon, the bus starts one for the call: the name gains an owner
+  // during the call, which is no loss.
+  // (A daemon started earlier may be queued for the name behind the one killed.)
+  for (int i = 0; i < 5 && keyring_on_bus(); ++i) {
+    signal_keyring_daemon(SIGKILL);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_FALSE(keyring_on_bus());
+  auto r = delete_secret("tq-varden", 20s);
+  EXPECT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(keyring_on_bus());
+}
+
 TEST(SecretsPromptUnanswered, EachCallFailsByItsDeadline) {
   ASSERT_TRUE(set_secret("tq-orvane", "kept").ok());
   // Locked again, the login keyring asks for its password on the screen, where nobody answers.
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  ASSERT_NE(bus, nullptr);
-  GVariant* locked = g_dbus_connection_call_sync(
-      bus, secrets_name, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
-      g_variant_new_parsed("([objectpath '/org/freedesktop/secrets/collection/login'],)"), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  g_object_unref(bus);
-  ASSERT_NE(locked, nullptr);
-  g_variant_unref(locked);
+  lock_login_keyring();
+  if (HasFatalFailure()) return;
   struct Call {
     const char* name;
     bool unlocks;  // whether it needs the keyring unlocked
@@ -220,6 +298,19 @@ TEST(SecretsPromptUnanswered, EachCallFailsByItsDeadline) {
       EXPECT_EQ(*error, "") << c.name;
     }
   }
+}
+
+TEST(SecretsPromptUnanswered, ACallWaitingOnThePromptEndsWhenTheDaemonDies) {
+  lock_login_keyring();
+  if (HasFatalFailure()) return;
+  // The call's own deadline (two minutes) is far beyond the wait below.
+  std::future<std::string> error = start_call([] { return set_secret("tq-orvane", "v").error(); });
+  ASSERT_EQ(error.wait_for(3s), std::future_status::timeout) << "not waiting on the prompt: " << error.get();
+  signal_keyring_daemon(SIGKILL);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(error.wait_for(20s), std::future_status::ready) << "still waiting after the Secret Service died";
+  EXPECT_EQ(error.get(),
+            "Couldn't access platform secure storage: the Secret Service left the session bus without answering");
 }
 
 TEST(SecretsNoBus, NoSessionBusIsReportedAsUnavailable) {

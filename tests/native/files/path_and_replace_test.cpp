@@ -1,7 +1,7 @@
 // What the file commands refuse and what a save keeps: paths holding NUL,
 // read-only files, files with several names, extended attributes, the file
 // an interrupted save left beside a document and the files beside it that
-// are not a save's own.
+// are not a save's own, and a save name that is taken.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,22 @@ const char kFixedName[] = ".doc.tqorvane.tq-save";
 // A file of the form that saves use, held by a save under way until the check.
 int g_held = -1;
 
+// The file of the form that saves of "doc.tqorvane" use, of another user's save.
+const char kTheirs[] = ".doc.tqorvane.theirs012345.tq-save";
+
+// "doc.tqorvane" in the folder "shared" of the mode and owner given, with
+// another user's leftover beside it; "" when files cannot be given away here.
+std::string beside_another_users_leftover(const TempDir& dir, mode_t mode, uid_t folder_owner) {
+  const fs::path shared = dir.path() / "shared";
+  fs::create_directory(shared);
+  write_all(shared / "doc.tqorvane", "old");
+  write_all(shared / kTheirs, "theirs");
+  if (::chown((shared / kTheirs).c_str(), 65534, 65534) != 0 || ::chown(shared.c_str(), folder_owner, folder_owner) != 0 ||
+      ::chmod(shared.c_str(), mode) != 0)
+    return {};
+  return (shared / "doc.tqorvane").string();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FilesBesideADocument, Save,
     ::testing::Values(
@@ -277,6 +296,24 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(read_all(path), "new");
                    EXPECT_EQ(read_all(dir / ".doc.tqorvane.0123456789az.tq-save"), "being written");
                  }},
+        // Another user's save of the document, which may be under way on a
+        // machine where this one's lock is not seen, left its file in a folder
+        // that everyone may write to: in one where anyone may remove any file,
+        // and in a sticky one of the saving user's own, whose owner may too.
+        SaveCase{"another_users_leftover_in_a_folder_open_to_all_is_kept",
+                 [](const TempDir& dir) { return beside_another_users_leftover(dir, 0777, 65533); },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_EQ(read_all(dir.path() / "shared" / kTheirs), "theirs");
+                 }},
+        SaveCase{"another_users_leftover_in_a_sticky_folder_of_ones_own_is_kept",
+                 [](const TempDir& dir) { return beside_another_users_leftover(dir, 01777, ::geteuid()); },
+                 [](const TempDir& dir, const std::string& path, const Result<json>& answer) {
+                   ASSERT_TRUE(answer.ok()) << answer.error();
+                   EXPECT_EQ(read_all(path), "new");
+                   EXPECT_EQ(read_all(dir.path() / "shared" / kTheirs), "theirs");
+                 }},
         SaveCase{"another_documents_leftover_is_kept",
                  [](const TempDir& dir) {
                    write_all(dir / "doc.tqorvane", "old");
@@ -307,6 +344,61 @@ TEST(SaveNames, AreLeftAloneWhileThisProcessUsesThem) {
   detail::remove_leftover_saves(target);
   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{});
 }
+
+// ---- A name that is taken -----------------------------------------------------
+
+// The random parts that saves draw here, in turn: the first is taken.
+const char kTakenPart[] = "taken0000000";
+int g_draws = 0;
+
+std::string draw_in_turn() {
+  ++g_draws;
+  if (g_draws == 1) return kTakenPart;
+  char part[24];
+  std::snprintf(part, sizeof part, "fresh%07d", g_draws);
+  return part;
+}
+
+class TakenSaveName : public ::testing::TestWithParam<bool> {};
+
+// Another save under way holds the name that this save draws first: this
+// one draws again and leaves that file alone, whether it names an unnamed
+// file or, without /proc, creates a named one.
+TEST_P(TakenSaveName, IsDrawnAgainAndTheFileUnderItIsUntouched) {
+  const bool without_proc = GetParam();
+  TempDir dir;
+  const std::string target = dir / "doc.tqorvane";
+  const std::string taken = dir / (std::string(".doc.tqorvane.") + kTakenPart + ".tq-save");
+  write_all(target, "old");
+  write_all(taken, "another save's");
+  const int held = ::open(taken.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  g_draws = 0;
+  const detail::RandomPart before = detail::replace_random_part(draw_in_turn);
+  const std::string said = testing::run_in_child([&]() -> std::string {
+    if (without_proc)
+      if (std::string why = testing::hide_proc(); !why.empty()) return "skip: " + why;
+    // A save that opened the taken file as its own would wait for its lock.
+    auto answer = std::make_shared<std::string>();
+    if (!testing::finishes_within(std::chrono::seconds(20), [answer, target] {
+          const auto r = write_file_bytes(target, {'n', 'e', 'w'});
+          *answer = r.ok() ? "saved" : r.error();
+        }))
+      return "the save waits for the taken file's lock";
+    return *answer + " after " + std::to_string(g_draws) + " draws";
+  });
+  detail::replace_random_part(before);
+  ::close(held);
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said;
+  EXPECT_EQ(said, "saved after 2 draws");
+  EXPECT_EQ(read_all(target), "new");
+  EXPECT_EQ(read_all(taken), "another save's");
+  EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{".doc.tqorvane.taken0000000.tq-save", "doc.tqorvane"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WriteFileBytes, TakenSaveName, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "without_proc" : "with_proc"; });
 
 }  // namespace
 }  // namespace tq::files

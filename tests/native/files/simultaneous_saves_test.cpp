@@ -2,11 +2,6 @@
 // file under several spellings, and of files whose names begin alike. Each
 // save succeeds in turn and every file ends whole, holding one of its own
 // saves.
-#include <sched.h>
-#include <sys/mount.h>
-
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,6 +14,7 @@
 namespace tq::files {
 namespace {
 
+using testing::hide_proc;
 using testing::list_names;
 using testing::read_all;
 using testing::TempDir;
@@ -81,16 +77,6 @@ std::string save_together(const TempDir& dir, const Files& files) {
   for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
     if (entry.path().string().ends_with(".tq-save")) problems += "left beside: " + entry.path().string() + "\n";
   return problems;
-}
-
-// In a mount namespace of its own, an empty file system over /proc; answers
-// "" or why that is impossible here.
-std::string hide_proc() {
-  if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return std::string("private mounts: ") + std::strerror(errno);
-  if (::mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0) return std::string("tmpfs: ") + std::strerror(errno);
-  return {};
 }
 
 class SimultaneousSaves : public ::testing::TestWithParam<Target> {};

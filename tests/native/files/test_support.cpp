@@ -1,7 +1,9 @@
 #include "test_support.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -114,6 +116,18 @@ std::string run_in_child(std::function<std::string()> body) {
   const int status = wait_for_child(pid);
   if (WIFSIGNALED(status)) return said + "(the child died of signal " + std::to_string(WTERMSIG(status)) + ")";
   return said;
+}
+
+}  // namespace tq::files::testing
+
+namespace tq::files::testing {
+
+std::string hide_proc() {
+  if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("private mounts: ") + std::strerror(errno);
+  if (::mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0) return std::string("tmpfs: ") + std::strerror(errno);
+  return {};
 }
 
 }  // namespace tq::files::testing

@@ -61,4 +61,10 @@ int wait_for_child(int pid);
 // description of how the child died.
 std::string run_in_child(std::function<std::string()> body);
 
+// In a mount namespace of its own, an empty file system over /proc, through
+// which a save names its unnamed file: saves then create named files
+// directly, as on file systems without unnamed files. For a child process
+// (run_in_child); answers "" or why that is impossible here.
+std::string hide_proc();
+
 }  // namespace tq::files::testing
