@@ -67,6 +67,16 @@ std::optional<bool> CommandArgs::boolean(const char* key) {
   return v->get<bool>();
 }
 
+std::optional<nlohmann::json> CommandArgs::object(const char* key) {
+  const auto* v = lookup(key);
+  if (!v) return std::nullopt;
+  if (!v->is_object()) {
+    fail(key, "invalid type: " + describe_json_value(*v) + ", expected a map");
+    return std::nullopt;
+  }
+  return *v;
+}
+
 std::shared_ptr<hostkit::ByteStream> CommandArgs::byte_stream(const char* key) const {
   if (request_.body && request_.body_key == key && !request_.raw) return request_.body;
   return nullptr;

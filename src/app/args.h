@@ -25,6 +25,7 @@ class CommandArgs {
   // Each answers the value, or nothing after recording the argument error.
   std::optional<std::string> text(const char* key);
   std::optional<bool> boolean(const char* key);
+  std::optional<nlohmann::json> object(const char* key);
   std::optional<std::vector<std::string>> texts(const char* key);
   std::optional<std::vector<std::uint8_t>> bytes(const char* key);
   // Like bytes, shared.

@@ -8,6 +8,7 @@
 #include "device_name.h"
 #include "font_stack.h"
 #include "files/file_commands.h"
+#include "files/own_files.h"
 
 namespace tq {
 
@@ -29,6 +30,21 @@ hostkit::InvokeAnswer result_answer(const files::Result<files::json>& r) {
 }
 
 hostkit::InvokeAnswer arg_error(const CommandArgs& args) { return hostkit::InvokeAnswer::error(args.error()); }
+
+// The optional `expect` of a read: a file status as `file_stat` answers it.
+// Nothing without one; the argument error when it is not such a status.
+std::optional<hostkit::InvokeAnswer> expected_stat(CommandArgs& args, const std::string& command,
+                                                   std::optional<files::ExpectedStat>& out) {
+  if (!args.has("expect")) return std::nullopt;
+  auto value = args.object("expect");
+  if (!value) return arg_error(args);
+  const auto& v = *value;
+  if (!v.contains("mtime_ms") || !v["mtime_ms"].is_number() || !v.contains("size") || !v["size"].is_number_integer() ||
+      v["size"].get<std::int64_t>() < 0)
+    return hostkit::InvokeAnswer::error(hostkit::arg_error(command, "expect", "expected a map of mtime_ms and size"));
+  out = files::ExpectedStat{v["mtime_ms"].get<double>(), v["size"].get<std::uint64_t>()};
+  return std::nullopt;
+}
 
 // A file sent to the page as it is read.
 class FileAnswer : public hostkit::ByteReader {
@@ -117,7 +133,8 @@ const std::set<std::string>& command_names() {
       "read_file_bytes",   "write_file_bytes",  "file_stat",          "read_file_if_exists",   "remove_file_quiet",
       "app_data_file",     "get_recent_files",  "add_recent_file",    "tq_apps_default_roots", "set_document_dirty",
       "permit_exit",       "allow_app_exit",    "tq_account_listen",  "tq_account_device_name", "tq_account_get_secret",
-      "tq_account_set_secret", "tq_account_delete_secret", "distinct_font_families", "repair_unfinished_save"};
+      "tq_account_set_secret", "tq_account_delete_secret", "distinct_font_families", "repair_unfinished_save",
+      "write_own_file",    "remove_own_file"};
   return names;
 }
 void set_event_emitter(EventEmitter emit) { g_emit = std::move(emit); }
@@ -139,15 +156,17 @@ std::optional<hostkit::InvokeAnswer> handle_invoke(const hostkit::InvokeRequest&
   if (name == "read_file_bytes") {
     auto path = args.text("path");
     if (!path) return arg_error(args);
+    std::optional<files::ExpectedStat> expect;
+    if (auto refused = expected_stat(args, name, expect)) return refused;
     if (request.takes_byte_reader) {
-      return InvokeAnswer::in_background([p = *path] {
-        auto r = files::open_file_bytes(p);
+      return InvokeAnswer::in_background([p = *path, expect] {
+        auto r = files::open_file_bytes(p, expect);
         if (!r.ok()) return InvokeAnswer::error(r.error());
         return InvokeAnswer::byte_reader(std::make_shared<FileAnswer>(std::move(r.value())));
       });
     }
-    return InvokeAnswer::in_background([p = *path] {
-      auto r = files::read_file_bytes_raw(p);
+    return InvokeAnswer::in_background([p = *path, expect] {
+      auto r = files::read_file_bytes_raw(p, expect);
       if (!r.ok()) return InvokeAnswer::error(r.error());
       return InvokeAnswer::byte_list(std::move(r.value()));
     });
@@ -187,6 +206,18 @@ std::optional<hostkit::InvokeAnswer> handle_invoke(const hostkit::InvokeRequest&
     auto path = args.text("path");
     if (!path) return arg_error(args);
     return InvokeAnswer::in_background([p = *path] { return json_answer(files::remove_file_quiet(p)); });
+  }
+  if (name == "write_own_file") {
+    auto path = args.text("path");
+    if (!path) return arg_error(args);
+    auto contents = args.byte_buffer("contents");
+    if (!contents) return arg_error(args);
+    return InvokeAnswer::in_background([p = *path, contents] { return result_answer(files::write_own_file(p, *contents)); });
+  }
+  if (name == "remove_own_file") {
+    auto path = args.text("path");
+    if (!path) return arg_error(args);
+    return InvokeAnswer::in_background([p = *path] { return json_answer(files::remove_own_file(p)); });
   }
   if (name == "app_data_file") {
     auto file = args.text("name");

@@ -25,6 +25,21 @@ bool holds_nul(const std::string& path) { return path.find('\0') != std::string:
 
 const char kNulInPath[] = "the path holds a NUL character";
 const char kTooLarge[] = "file is larger than 64 MiB";
+const char kChanged[] = "the file changed before it was read";
+
+double mtime_ms(const struct stat& st) {
+  const double seconds = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+  return seconds * 1000.0;
+}
+
+// Whether the file opened has the status the caller expects (always, without
+// an expectation). The time is worked out as file_stat answers it, so equal
+// answers compare equal.
+bool as_expected(const struct stat& st, const std::optional<ExpectedStat>& expect) {
+  if (!expect) return true;
+  return st.st_mtim.tv_sec >= 0 && mtime_ms(st) == expect->mtime_ms &&
+         static_cast<std::uint64_t>(st.st_size) == expect->size;
+}
 
 }  // namespace
 
@@ -36,12 +51,13 @@ json bytes_to_json(const Bytes& bytes) {
   return out;
 }
 
-Result<Bytes> read_file_bytes_raw(const std::string& path) {
+Result<Bytes> read_file_bytes_raw(const std::string& path, const std::optional<ExpectedStat>& expect) {
   if (holds_nul(path)) return Result<Bytes>::failure("Could not read " + path + ": " + kNulInPath);
   repair_unfinished_save(path, app_data_dir());
   auto read = detail::read_regular_file(path, kMaxReadBytes);
   if (read.too_large) return Result<Bytes>::failure("Could not read " + path + ": " + kTooLarge);
   if (!read.ok) return Result<Bytes>::failure("Could not read " + path + ": " + read.error);
+  if (!as_expected(read.st, expect)) return Result<Bytes>::failure("Could not read " + path + ": " + kChanged);
   return Result<Bytes>::success(std::move(read.bytes));
 }
 
@@ -74,13 +90,17 @@ std::optional<std::size_t> FileReader::read(std::uint8_t* into, std::size_t coun
   }
 }
 
-Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path) {
+Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path, const std::optional<ExpectedStat>& expect) {
   using R = Result<std::shared_ptr<FileReader>>;
   if (holds_nul(path)) return R::failure("Could not read " + path + ": " + kNulInPath);
   repair_unfinished_save(path, app_data_dir());
   auto opened = detail::open_regular_file(path, kMaxReadBytes);
   if (opened.too_large) return R::failure("Could not read " + path + ": " + kTooLarge);
   if (opened.fd < 0) return R::failure("Could not read " + path + ": " + opened.error);
+  if (!as_expected(opened.st, expect)) {
+    ::close(opened.fd);
+    return R::failure("Could not read " + path + ": " + kChanged);
+  }
   if (opened.size >= kWholeReadBytes) return R::success(std::make_shared<FileReader>(opened.fd, opened.size, path));
   auto read = detail::read_to_end(opened.fd, opened.size, kMaxReadBytes);
   ::close(opened.fd);
@@ -89,8 +109,8 @@ Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path) {
   return R::success(std::make_shared<FileReader>(std::move(read.bytes)));
 }
 
-Result<json> read_file_bytes(const std::string& path) {
-  auto read = read_file_bytes_raw(path);
+Result<json> read_file_bytes(const std::string& path, const std::optional<ExpectedStat>& expect) {
+  auto read = read_file_bytes_raw(path, expect);
   if (!read.ok()) return Result<json>::failure(read.error());
   return Result<json>::success(bytes_to_json(read.value()));
 }
@@ -112,9 +132,12 @@ Result<json> write_file_bytes(const std::string& path, ByteSource& contents) {
     fs::create_directories(parent, ec);
     if (ec) return Result<json>::failure(ec.message());
   }
-  const std::string error = detail::replace_file_contents(path, contents, unfinished_saves_dir(app_data_dir()));
+  struct stat written {};
+  const std::string error =
+      detail::replace_file_contents(path, contents, unfinished_saves_dir(app_data_dir()), &written);
   if (!error.empty()) return Result<json>::failure("Could not write " + path + ": " + error);
-  return Result<json>::success(nullptr);
+  if (written.st_ino == 0 && written.st_mtim.tv_sec == 0) return Result<json>::success(nullptr);
+  return Result<json>::success(stat_answer(written));
 }
 
 json repair_unfinished_save(const std::string& path) { return repair_unfinished_save(path, app_data_dir()); }
@@ -133,10 +156,13 @@ json file_stat(const std::string& path) {
   if (holds_nul(path)) return nullptr;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return nullptr;
+  return stat_answer(st);
+}
+
+json stat_answer(const struct stat& st) {
   if (st.st_mtim.tv_sec < 0) return nullptr;
-  const double seconds = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
   json out = json::object();
-  out["mtime_ms"] = seconds * 1000.0;
+  out["mtime_ms"] = mtime_ms(st);
   out["size"] = static_cast<std::uint64_t>(st.st_size);
   return out;
 }

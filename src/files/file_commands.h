@@ -8,6 +8,8 @@
 // fail answer null instead.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -60,14 +62,24 @@ inline constexpr std::size_t kMaxRecentFiles = 12;
 
 // ---- Plain file commands -------------------------------------------------
 
+// A file's status as `file_stat` answers it: what a caller expects the file
+// it reads to be.
+struct ExpectedStat {
+  double mtime_ms = 0;
+  std::uint64_t size = 0;
+};
+
 // `read_file_bytes`: the regular file's whole content as a JSON array of
 // numbers 0..255. Error: "Could not read <path>: <system error>" (also for a
 // folder, a FIFO or device, and a file over kMaxReadBytes: "file is larger
 // than 64 MiB"). An in-place save of the file that was cut short is put
-// right first (see repair_unfinished_save).
-Result<json> read_file_bytes(const std::string& path);
+// right first (see repair_unfinished_save). With `expect`, the file opened
+// must have that status, taken from the open file before its bytes are read,
+// else the read fails with "the file changed before it was read": the bytes
+// answered are then those of the file that had the status expected.
+Result<json> read_file_bytes(const std::string& path, const std::optional<ExpectedStat>& expect = {});
 // The same, answering the raw bytes (for callers that serialise them directly).
-Result<Bytes> read_file_bytes_raw(const std::string& path);
+Result<Bytes> read_file_bytes_raw(const std::string& path, const std::optional<ExpectedStat>& expect = {});
 
 // An open file whose bytes are read in pieces, for an answer that sends
 // them as they are read. It reads the size the file had when it was opened;
@@ -105,14 +117,18 @@ inline constexpr std::uint64_t kWholeReadBytes = std::uint64_t{1} << 20;
 // `read_file_bytes` with its checks and error texts (and its repair of a save
 // cut short), but only opening the file: the bytes are read afterwards, in
 // pieces, through the reader.
-Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path);
+Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path,
+                                                    const std::optional<ExpectedStat>& expect = {});
 
 // `write_file_bytes`: makes missing parent folders (error: the system error
 // alone), then replaces the file's content without ever leaving it
 // half-written (error: "Could not write <path>: <system error>"). A file that
 // must be written in place keeps its previous content in the data folder's
 // unfinished_saves_dir until the new one is durable. Saves of one file run
-// one after another. Answers null.
+// one after another. Answers the status of the file written, as `file_stat`
+// gives it, taken from that file itself (the new file renamed into place, or
+// the one written in place) rather than from whatever the path names once
+// the save is done; null when it cannot be taken.
 Result<json> write_file_bytes(const std::string& path, const Bytes& contents);
 // The same, with the bytes read from the source as they are written; a
 // source that fails fails the write with its error.
@@ -129,6 +145,8 @@ bool repair_unfinished_save(const std::string& path, const Result<std::filesyste
 // `file_stat`: {"mtime_ms": double, "size": integer} following symbolic
 // links, or null when the path cannot be examined or predates 1970.
 json file_stat(const std::string& path);
+// The same answer for a status already taken.
+json stat_answer(const struct stat& st);
 
 // `read_file_if_exists`: the regular file's bytes as a JSON array, or null
 // when missing, unreadable, not a regular file or over kMaxQuietReadBytes.

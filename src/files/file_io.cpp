@@ -43,6 +43,7 @@ OpenOutcome open_regular_file(const std::string& path, std::uint64_t limit) {
   if (static_cast<std::uint64_t>(fst.st_size) > limit) return fail(EFBIG, fd);
   out.fd = fd;
   out.size = static_cast<std::uint64_t>(fst.st_size);
+  out.st = fst;
   return out;
 }
 
@@ -84,6 +85,7 @@ ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit) {
     return out;
   }
   ReadOutcome out = read_to_end(opened.fd, opened.size, limit);
+  out.st = opened.st;
   ::close(opened.fd);
   return out;
 }

@@ -2,6 +2,8 @@
 // store. Errors are the operating system's description of the failure.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,6 +19,7 @@ std::string sys_error(int err);
 
 struct ReadOutcome {
   bool ok = false;
+  struct stat st {};  // the status of the file read, taken as it was opened
   bool too_large = false;  // the file is (or grew) larger than the limit
   std::vector<std::uint8_t> bytes;
   std::string error;  // set when !ok
@@ -25,6 +28,7 @@ struct ReadOutcome {
 
 struct OpenOutcome {
   int fd = -1;  // open for reading; -1 on failure
+  struct stat st {};  // its status, taken from the open descriptor
   std::uint64_t size = 0;
   bool too_large = false;  // the file is larger than the limit
   std::string error;       // set when fd is -1
@@ -53,13 +57,16 @@ ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit);
 // than one name, and one whose attributes cannot be carried over or whose
 // folder takes no new file, is written in place, its previous content kept in
 // the folder `records` until the new one is durable. Saves of one file wait
-// for each other. Answers "" on success, else the system error.
+// for each other. Answers "" on success, else the system error. `written`,
+// when given, receives the status of the file that the bytes went into (the
+// new file renamed into place, or the one written in place), all zero when
+// it could not be taken.
 std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size,
-                                  const Result<std::filesystem::path>& records);
+                                  const Result<std::filesystem::path>& records, struct stat* written = nullptr);
 // The same with the bytes read from a source as they are written, so that
 // they are never held whole once more.
 std::string replace_file_contents(const std::string& path, ByteSource& source,
-                                  const Result<std::filesystem::path>& records);
+                                  const Result<std::filesystem::path>& records, struct stat* written = nullptr);
 
 // `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string utf8_lossy(const std::string& text);

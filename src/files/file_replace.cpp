@@ -58,14 +58,21 @@ std::string write_source(int fd, ByteSource& source) {
   }
 }
 
+// The status of the file written, taken from its own descriptor once every
+// byte is in: renaming it afterwards changes neither its time nor its size.
+void note_written(int fd, struct stat* written) {
+  if (written && ::fstat(fd, written) != 0) *written = {};
+}
+
 // Creates or truncates the file and writes the bytes into it directly.
 // O_NONBLOCK keeps a FIFO without a reader from blocking the caller.
-std::string write_in_place(const std::string& path, ByteSource& source) {
+std::string write_in_place(const std::string& path, ByteSource& source, struct stat* written) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return sys_error(errno);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::string error = write_source(fd, source);
+  if (error.empty()) note_written(fd, written);
   if (::close(fd) != 0 && error.empty() && errno != EINTR) error = sys_error(errno);
   return error;
 }
@@ -131,9 +138,10 @@ bool take_over_attributes(int fd, int existing, const struct stat& st) {
 }
 
 // Fills the new file and flushes it; answers "" or the error.
-std::string fill(int fd, ByteSource& source) {
+std::string fill(int fd, ByteSource& source, struct stat* written) {
   if (std::string error = write_source(fd, source); !error.empty()) return error;
   if (::fsync(fd) != 0) return sys_error(errno);
+  note_written(fd, written);
   return {};
 }
 
@@ -177,7 +185,7 @@ Attempt close_and_move(int fd, const std::string& temp, const std::string& targe
 }
 
 Attempt replace_through_named(const std::string& target, const std::string& folder, int existing,
-                              const struct stat* st, ByteSource& source, SaveName& temp);
+                              const struct stat* st, ByteSource& source, SaveName& temp, struct stat* written);
 
 // A name drawn again this many times at most when each one is taken.
 constexpr int kNameDraws = 10;
@@ -185,7 +193,7 @@ constexpr int kNameDraws = 10;
 // The new content in an unnamed file, named only for the rename. Answers
 // nothing when the file system has no unnamed files.
 std::optional<Attempt> replace_through_unnamed(const std::string& target, const std::string& folder, int existing,
-                                               const struct stat* st, ByteSource& source) {
+                                               const struct stat* st, ByteSource& source, struct stat* written) {
   // Readable too: when it cannot be named, its bytes are copied from it.
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -198,7 +206,7 @@ std::optional<Attempt> replace_through_unnamed(const std::string& target, const 
     ::close(fd);
     return in_place();
   }
-  if (std::string error = fill(fd, source); !error.empty()) {
+  if (std::string error = fill(fd, source, written); !error.empty()) {
     ::close(fd);
     return failed(std::move(error));
   }
@@ -219,7 +227,7 @@ std::optional<Attempt> replace_through_unnamed(const std::string& target, const 
     // bytes already read.
     Attempt attempt = link_err == ENOENT ? [&] {
       FileSource copy(fd);
-      return replace_through_named(target, folder, existing, st, copy, temp);
+      return replace_through_named(target, folder, existing, st, copy, temp, written);
     }() : failed(link_err);
     ::close(fd);
     return attempt;
@@ -230,7 +238,7 @@ std::optional<Attempt> replace_through_unnamed(const std::string& target, const 
 // The new content in a named file beside the target, under the name `temp`
 // holds or, when that is taken, one drawn again.
 Attempt replace_through_named(const std::string& target, const std::string& folder, int existing,
-                              const struct stat* st, ByteSource& source, SaveName& temp) {
+                              const struct stat* st, ByteSource& source, SaveName& temp, struct stat* written) {
   int fd = -1, err = 0;
   for (int draw = 0; draw < kNameDraws && fd < 0; ++draw) {
     if (draw > 0) temp.redraw();
@@ -263,16 +271,18 @@ Attempt replace_through_named(const std::string& target, const std::string& fold
     return attempt;
   };
   if (st && !take_over_attributes(fd, existing, *st)) return discard(in_place());
-  if (std::string error = fill(fd, source); !error.empty()) return discard(failed(std::move(error)));
+  if (std::string error = fill(fd, source, written); !error.empty()) return discard(failed(std::move(error)));
   return close_and_move(fd, temp.path(), target, folder);
 }
 
 // Writes an existing regular file in place, keeping its previous content
 // until the new one is durable.
-std::string write_kept(const std::string& target, ByteSource& source, const Result<fs::path>& records) {
+std::string write_kept(const std::string& target, ByteSource& source, const Result<fs::path>& records,
+                       struct stat* written) {
   const int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return sys_error(errno);
   std::string error = write_in_place_kept(fd, target, source, records);
+  if (error.empty()) note_written(fd, written);
   if (::close(fd) != 0 && error.empty() && errno != EINTR) error = sys_error(errno);
   return error;
 }
@@ -280,13 +290,15 @@ std::string write_kept(const std::string& target, ByteSource& source, const Resu
 }  // namespace
 
 std::string replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size,
-                                  const Result<fs::path>& records) {
+                                  const Result<fs::path>& records, struct stat* written) {
   MemorySource source(data, size);
-  return replace_file_contents(path, source, records);
+  return replace_file_contents(path, source, records, written);
 }
 
-std::string replace_file_contents(const std::string& path, ByteSource& source, const Result<fs::path>& records) {
-  if (path.empty() || path.back() == '/') return write_in_place(path, source);
+std::string replace_file_contents(const std::string& path, ByteSource& source, const Result<fs::path>& records,
+                                  struct stat* written) {
+  if (written) *written = {};
+  if (path.empty() || path.back() == '/') return write_in_place(path, source, written);
 
   std::string target = path;
   std::string error;
@@ -300,7 +312,7 @@ std::string replace_file_contents(const std::string& path, ByteSource& source, c
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return sys_error(EISDIR);
   // Devices and FIFOs are written to, never replaced by a regular file.
-  if (exists && !S_ISREG(st.st_mode)) return write_in_place(target, source);
+  if (exists && !S_ISREG(st.st_mode)) return write_in_place(target, source, written);
 
   int existing = -1;
   if (exists) {
@@ -312,23 +324,23 @@ std::string replace_file_contents(const std::string& path, ByteSource& source, c
     const bool examined = ::fstat(existing, &fst) == 0;
     if (!examined || !S_ISREG(fst.st_mode)) {
       ::close(existing);
-      return write_in_place(target, source);
+      return write_in_place(target, source, written);
     }
     // A file with more than one name is written in place, so that every
     // name keeps seeing the same content.
     if (fst.st_nlink > 1) {
       ::close(existing);
-      return write_kept(target, source, records);
+      return write_kept(target, source, records, written);
     }
     st = fst;
   }
 
   const std::string folder = folder_of(target);
   const struct stat* kept = exists ? &st : nullptr;
-  std::optional<Attempt> attempt = replace_through_unnamed(target, folder, existing, kept, source);
+  std::optional<Attempt> attempt = replace_through_unnamed(target, folder, existing, kept, source, written);
   if (!attempt) {
     SaveName temp(target);
-    attempt = replace_through_named(target, folder, existing, kept, source, temp);
+    attempt = replace_through_named(target, folder, existing, kept, source, temp, written);
   }
   if (existing >= 0) ::close(existing);
   switch (attempt->outcome) {
@@ -339,10 +351,10 @@ std::string replace_file_contents(const std::string& path, ByteSource& source, c
     case Outcome::InPlace: {
       // A file that is not there yet has nothing to lose: creating it
       // directly answers the system's own reason when that fails too.
-      if (!exists) return write_in_place(target, source);
-      if (attempt->content_fd < 0) return write_kept(target, source, records);
+      if (!exists) return write_in_place(target, source, written);
+      if (attempt->content_fd < 0) return write_kept(target, source, records, written);
       FileSource copy(attempt->content_fd);
-      std::string error = write_kept(target, copy, records);
+      std::string error = write_kept(target, copy, records, written);
       ::close(attempt->content_fd);
       return error;
     }

@@ -11,6 +11,7 @@ import subprocess
 import time
 import zipfile
 
+from inotify import IN_MOVED_TO, IN_OPEN, OnEvent
 from harness import (TIMEOUT, EDITOR, FILES, fail, expect, expect_ok, follow, kill_after_line, press_keys, wait_for,
                      window_id, write_file, dialogs)
 
@@ -303,6 +304,14 @@ def case_files_watcher(c):
     d = os.path.join(c.tmp, "docs")
     watched = os.path.join(d, "watched.tqorvane")
     write_file(watched, doc_bytes("First"))
+    snapshot = {}
+    agents = []
+
+    def put(name, data):
+        """A file of the agent's, written beside the document under another name."""
+        path = os.path.join(d, name)
+        write_file(path, data)
+        return path
 
     def on_line(line):
         if not line.startswith("MARK "):
@@ -315,42 +324,78 @@ def case_files_watcher(c):
             write_file(watched, doc_bytes("Outside", "Two"))
         elif step == "conflict":
             write_file(watched, doc_bytes("Outside again", "Two", "Three"))
-        if step in ("touch", "rewrite", "conflict"):
-            write_file(os.path.join(d, "done-" + step), b"")
+        elif step == "saved":
+            snapshot["saved"] = page_names(watched)
+        elif step == "race-save":
+            # The moment the save renames its file into place, the agent renames its own over it.
+            mine = put(".agent-after-save", doc_bytes("Agent after save"))
+            agents.append(OnEvent(d, IN_MOVED_TO, lambda: os.rename(mine, watched), name="watched.tqorvane"))
+        elif step == "race-read":
+            # Half a version goes in place; the moment the application opens it to reload it, the
+            # whole version replaces it.
+            whole = doc_bytes("Agent whole", "Two")
+            half = put(".agent-half", whole[:len(whole) // 2])
+            full = put(".agent-whole", whole)
+            agents.append(OnEvent(half, IN_OPEN, lambda: os.rename(full, watched)))
+            os.rename(half, watched)
+        write_file(os.path.join(d, "done-" + step), b"")
 
     status, lines = follow(start_files(c, "files_watcher.js", {"DIR": d}, answers=[f"open {watched}"]), on_line)
     expect_ok(status, lines)
     # "Keep mine" then Save: the editor's version (two pages from the reload) overwrote the outside one.
-    expect(page_names(watched) == ["Outside", "Two"], f"after Keep mine and Save: {page_names(watched)}")
+    expect(snapshot.get("saved") == ["Outside", "Two"], f"after Keep mine and Save: {snapshot.get('saved')}")
+    for agent in agents:
+        expect(agent.wait(5) and agent.error is None, f"an agent did not act: {agent.error}")
+    expect(page_names(watched) == ["Agent whole", "Two"], f"at the end: {page_names(watched)}")
 
 
 def case_files_shared(c):
-    for quit_by in ("close", "exit"):
-        root = os.path.join(c.tmp, quit_by, "Work", "TQ Apps")
+    # Links planted in the shared folder, each leading to a file of the user's: one at the marker's
+    # name, one in place of the marker folder. Neither is followed.
+    runs = (("close", "link at the marker"), ("exit", None), ("close", "link as the marker folder"))
+    for run, (quit_by, planted) in enumerate(runs):
+        top = os.path.join(c.tmp, f"run-{run}")
+        root = os.path.join(top, "Work", "TQ Apps")
         doc = os.path.join(root, "Sub", "Plan.tqorvane")
         write_file(doc, doc_bytes("Shared"))
         now = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
         log = {"v": 1, "updated": now, "bots": [{"id": "ada", "name": "<b>Ada</b>", "lastSeen": now, "owner": "ops"}],
                "events": [{"ts": "2020-01-01T00:00:00Z", "bot": "<b>Ada</b>", "kind": "connect"}]}
         write_file(os.path.join(root, ".tq-apps-activity.json"), json.dumps(log).encode())
-        marker = os.path.join(root, ".tq-apps-open", hashlib.sha1(b"sub/plan.tqorvane").hexdigest() + ".json")
+        marker_name = hashlib.sha1(b"sub/plan.tqorvane").hexdigest() + ".json"
+        marker_folder = os.path.join(root, ".tq-apps-open")
+        marker = os.path.join(marker_folder, marker_name)
+        # The user's own files, which a link may lead to.
+        thesis = os.path.join(top, "Documents", "thesis.txt")
+        thesis_text = b"Chapter 1\nThe text of the thesis.\n"
+        write_file(thesis, thesis_text)
+        elsewhere = os.path.join(top, "Documents", "elsewhere")
+        write_file(os.path.join(elsewhere, marker_name), thesis_text)
+        if planted == "link at the marker":
+            os.makedirs(marker_folder)
+            os.symlink(thesis, marker)
+        elif planted == "link as the marker folder":
+            os.symlink(elsewhere, marker_folder)
+        writes_markers = planted != "link as the marker folder"
         seen = {}
 
         def on_line(line):
-            if line == "MARK indicator":
+            if line == "MARK indicator" and writes_markers:
                 # The marker is written once the root is known, beside the indicator.
                 for _ in range(100):
-                    if os.path.exists(marker):
+                    if os.path.exists(marker) and not os.path.islink(marker):
                         break
                     time.sleep(0.1)
+                seen["link"] = os.path.islink(marker)
                 with open(marker, "rb") as f:
                     seen["open"] = f.read()
+            if line == "MARK indicator":
                 time.sleep(1.1)
                 later = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + 1))
                 log["events"].append({"ts": later, "bot": "<b>Ada</b>", "kind": "write", "file": "Sub/Plan.tqorvane",
                                       "summary": "reshaped the plan"})
                 write_file(os.path.join(root, ".tq-apps-activity.json"), json.dumps(log).encode())
-            elif line == "MARK paused":
+            elif line == "MARK paused" and writes_markers:
                 # The switch rewrites the marker at once.
                 for _ in range(100):
                     with open(marker, "rb") as f:
@@ -359,21 +404,31 @@ def case_files_shared(c):
                         break
                     time.sleep(0.1)
 
-        # The pause setting is switched on in the first run and stays on for the second.
-        hold_at_start = quit_by == "exit"
+        # The pause setting is switched at each run and kept for the next.
+        hold_at_start = run % 2 == 1
         proc = start_files(c, "files_shared.js", {"DOC": doc, "QUIT": quit_by, "HOLD_AT_START": hold_at_start},
                              answers=[f"open {doc}"])
         status, lines = follow(proc, on_line)
-        expect(status == 0 and "MARK paused" in lines, f"{quit_by}: status {status}")
+        expect(status == 0 and "MARK paused" in lines, f"run {run}: status {status}")
+        for path in (thesis, os.path.join(elsewhere, marker_name)):
+            expect(os.path.exists(path), f"run {run} ({planted}): {path} was removed through a link")
+            with open(path, "rb") as f:
+                expect(f.read() == thesis_text, f"run {run} ({planted}): {path} was written through a link")
+        expect(sorted(os.listdir(elsewhere)) == [marker_name], f"run {run}: files made in {elsewhere}")
+        if not writes_markers:
+            expect(os.readlink(marker_folder) == elsewhere, f"run {run}: the marker folder link was changed")
+            continue
+        expect(seen.get("link") is False, f"run {run}: the marker is still a link")
         for key, hold in (("open", hold_at_start), ("paused", not hold_at_start)):
             raw = seen.get(key)
-            expect(raw is not None, f"{quit_by}: no marker while {key}")
+            expect(raw is not None, f"run {run}: no marker while {key}")
             m = json.loads(raw)
             expect(raw == json.dumps({"v": 1, "file": "Sub/Plan.tqorvane", "app": "TQ Orvane", "ts": m["ts"],
                                       "dirty": False, "hold": hold}, separators=(",", ":")).encode(),
-                   f"{quit_by}: marker text {raw!r}")
+                   f"run {run}: marker text {raw!r}")
             expect(isinstance(m["ts"], int) and abs(m["ts"] / 1000 - time.time()) < 120, f"marker time {m['ts']}")
-        expect(not os.path.exists(marker), f"{quit_by}: the marker outlived the application")
+        expect(not os.path.lexists(marker), f"run {run}: the marker outlived the application")
+        expect(os.listdir(marker_folder) == [], f"run {run}: left in the marker folder: {os.listdir(marker_folder)}")
 
 
 def case_files_damaged_recent(c):

@@ -37,7 +37,7 @@ export interface ExportSource {
 /** The shell's save dialog and file writing. */
 export interface ExportHost {
   pickSavePath(defaultPath: string, format: ExportFormat): Promise<string | null>;
-  writeFileBytes(path: string, bytes: Uint8Array): Promise<void>;
+  writeFileBytes(path: string, bytes: Uint8Array): Promise<unknown>;
   baseName(path: string): string;
 }
 

@@ -8,11 +8,11 @@ function tree(files: Record<string, string>) {
   const native: AppsFolderNative = {
     statFile: (p) => Promise.resolve(disk.has(p) || [...disk.keys()].some((k) => k.startsWith(p + "/")) ? { mtimeMs: 1, size: 1 } : null),
     readTextIfExists: (p) => Promise.resolve(disk.get(p) ?? null),
-    writeTextQuiet: (p, t) => {
+    writeOwnFileQuiet: (p, t) => {
       disk.set(p, t);
       return Promise.resolve();
     },
-    removeFileQuiet: (p) => {
+    removeOwnFileQuiet: (p) => {
       disk.delete(p);
       return Promise.resolve();
     },

@@ -17,8 +17,9 @@ export const MARKER_REFRESH_MS = 30_000;
 export interface AppsFolderNative {
   statFile(path: string): Promise<unknown>;
   readTextIfExists(path: string): Promise<string | null>;
-  writeTextQuiet(path: string, text: string): Promise<void>;
-  removeFileQuiet(path: string): Promise<void>;
+  /** Writes the application's own file without following links (see ./quietNative). */
+  writeOwnFileQuiet(path: string, text: string): Promise<void>;
+  removeOwnFileQuiet(path: string): Promise<void>;
   getAppsDefaultRoots(): Promise<string[]>;
 }
 
@@ -159,7 +160,7 @@ export class AppsFolder {
 
   private startMarker(root: string, relative: string): void {
     const target = openMarkerPath(root, relative);
-    const onPageHide = () => void target.then((p) => this.deps.native.removeFileQuiet(p));
+    const onPageHide = () => void target.then((p) => this.deps.native.removeOwnFileQuiet(p));
     const m: MarkerLoop = { stopped: false, timer: null, relative, target, onPageHide };
     this.marker = m;
     if (typeof window !== "undefined" && typeof window.addEventListener === "function") window.addEventListener("pagehide", onPageHide);
@@ -174,7 +175,7 @@ export class AppsFolder {
     if (!m || m.stopped) return;
     const text = openMarkerJson(m.relative, this.deps.appName(), this.deps.dirty(), this.hold, this.deps.now());
     const path = await m.target;
-    if (!m.stopped) await this.deps.native.writeTextQuiet(path, text);
+    if (!m.stopped) await this.deps.native.writeOwnFileQuiet(path, text);
   }
 
   /** Stops the marker loop and removes the marker file. */
@@ -186,7 +187,7 @@ export class AppsFolder {
     this.deps.changed();
     if (m.timer !== null) clearInterval(m.timer);
     if (typeof window !== "undefined" && typeof window.removeEventListener === "function") window.removeEventListener("pagehide", m.onPageHide);
-    await this.deps.native.removeFileQuiet(await m.target);
+    await this.deps.native.removeOwnFileQuiet(await m.target);
   }
 
   /** True while a marker is kept for the open document. */

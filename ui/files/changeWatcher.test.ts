@@ -9,6 +9,9 @@ function setup() {
     dirty: false,
     reloads: 0,
     failReload: false,
+    expected: [] as Array<StatInfo | null>,
+    /** What lands at the path while the reload reads it. */
+    duringRead: null as StatInfo | null,
     writer: null as string | null,
     since: [] as number[],
     changes: 0,
@@ -17,10 +20,13 @@ function setup() {
     stat: () => Promise.resolve(env.st),
     path: () => "/h/TQ Apps/plan.tqorvane",
     dirty: () => env.dirty,
-    reload: async () => {
+    reload: async (expect) => {
       env.reloads++;
+      env.expected.push(expect);
+      if (env.duringRead) env.st = env.duringRead;
+      env.duringRead = null;
       if (env.failReload) throw new Error("not a diagram");
-      w.synced("/h/TQ Apps/plan.tqorvane");
+      w.synced("/h/TQ Apps/plan.tqorvane", expect);
     },
     findWriter: (_p, since) => {
       env.since.push(since);
@@ -146,6 +152,40 @@ describe("ChangeWatcher", () => {
     expect(env.reloads).toBe(1);
     await w.reloadNow();
     expect(w.notice).toBe("That file could not be reloaded yet. Try again in a moment.");
+    w.dispose();
+  });
+
+  it("a version that lands while a failed reload reads the file is still a change, and is reloaded", async () => {
+    const { env, w } = setup();
+    w.synced("/h/TQ Apps/plan.tqorvane");
+    w.watch("/h/TQ Apps/plan.tqorvane");
+    await tick();
+    env.failReload = true;
+    env.st = { mtimeMs: 5000, size: 3 };
+    env.duringRead = { mtimeMs: 5000.5, size: 9 };
+    await tick();
+    await tick();
+    expect(w.notice).toBe("plan.tqorvane changed on disk, but it could not be reloaded yet.");
+    // The reload read only the half it was shown.
+    expect(env.expected).toEqual([{ mtimeMs: 5000, size: 3 }]);
+    env.failReload = false;
+    await tick();
+    await tick();
+    expect(env.reloads).toBe(2);
+    expect(env.expected[1]).toEqual({ mtimeMs: 5000.5, size: 9 });
+    expect(w.notice).toBe("plan.tqorvane changed on disk. Reloaded.");
+    w.dispose();
+  });
+
+  it("takes the status of the file a save wrote: a file put in its place just after is a change", async () => {
+    const { env, w } = setup();
+    env.st = { mtimeMs: 7000.25, size: 40 };
+    w.synced("/h/TQ Apps/plan.tqorvane", { mtimeMs: 7000, size: 38 });
+    w.watch("/h/TQ Apps/plan.tqorvane");
+    await tick();
+    await tick();
+    expect(env.reloads).toBe(1);
+    expect(env.expected).toEqual([{ mtimeMs: 7000.25, size: 40 }]);
     w.dispose();
   });
 

@@ -29,8 +29,11 @@ export interface ChangeWatcherDeps {
   stat(path: string): Promise<StatInfo | null>;
   path(): string | null;
   dirty(): boolean;
-  /** Reloads the document from its path; rejects when it could not. */
-  reload(): Promise<void>;
+  /**
+   * Reloads the document from its path, reading only the file of the status
+   * given; rejects when it could not (a file of another status included).
+   */
+  reload(expect: StatInfo | null): Promise<void>;
   /** The agent that last wrote the file since a time, reading the activity log afresh. */
   findWriter(path: string, since: number): Promise<string | null>;
   now(): number;
@@ -56,8 +59,12 @@ export class ChangeWatcher {
     return this.baseline ? this.baseline.at : 0;
   }
 
-  /** Editor and file agree: a new baseline for the path, whose status is asked at once. */
-  synced(path: string | null): void {
+  /**
+   * Editor and file agree: a new baseline for the path. Its status is the one
+   * given, that of the file the editor's content came from or went into;
+   * without one it is asked at once.
+   */
+  synced(path: string | null, st: StatInfo | null = null): void {
     const hadConflict = this.conflict !== null;
     this.pending = null;
     this.conflict = null;
@@ -66,10 +73,11 @@ export class ChangeWatcher {
       this.baseline = null;
       return;
     }
-    const base: Baseline = { path, st: null, at: this.deps.now() };
+    const base: Baseline = { path, st, at: this.deps.now() };
     this.baseline = base;
-    void this.deps.stat(path).then((st) => {
-      if (this.baseline === base) base.st = st;
+    if (st !== null) return;
+    void this.deps.stat(path).then((now) => {
+      if (this.baseline === base) base.st = now;
     });
   }
 
@@ -130,15 +138,16 @@ export class ChangeWatcher {
       const name = baseName(toForwardSlashes(path));
       let notice: string;
       try {
-        await this.deps.reload();
+        await this.deps.reload(st);
         notice = writer !== null ? writer + " updated " + name + ". Reloaded." : name + " changed on disk. Reloaded.";
       } catch {
         notice = name + " changed on disk, but it could not be reloaded yet.";
       }
       if (this.live(gen)) this.setNotice(notice);
-      // After a failed reload the baseline takes the file's present status, so
-      // the same content is not tried again until the file changes once more.
-      base.st = (await this.deps.stat(path)) ?? st;
+      // The reload read only a file of this status. After a failure the
+      // baseline takes it, so that the same content is not tried again, while
+      // any file that replaced it meanwhile still counts as a change.
+      base.st = st;
     } finally {
       this.reloading = false;
     }
@@ -158,13 +167,15 @@ export class ChangeWatcher {
     if (path === null) return;
     this.conflict = null;
     this.deps.changed();
+    const base = this.baseline;
+    const st = await this.deps.stat(path);
     try {
-      await this.deps.reload();
+      await this.deps.reload(st);
     } catch {
       this.setNotice(RELOAD_LATER);
+      // The status of the file tried, as after a failed automatic reload.
+      if (st !== null && base !== null && this.baseline === base) base.st = st;
     }
-    const st = await this.deps.stat(path);
-    if (st !== null && this.baseline !== null) this.baseline.st = st;
   }
 
   /** The banner's "Keep mine": the changed file becomes the baseline; the next save overwrites it. */

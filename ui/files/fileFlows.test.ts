@@ -3,6 +3,7 @@ import { createDocument, type DiagramDocument } from "../model/document";
 import type { RecentFile } from "../host/files";
 import { defaultSaveName, makeFileFlows, type FileFlowHost } from "./fileFlows";
 import { loadDocumentBytes, saveDocumentBytes } from "./format";
+import type { StatInfo } from "./quietNative";
 
 // A host bridge with an in-memory disk: what the shell's file commands would do.
 interface FakeShell {
@@ -36,7 +37,7 @@ function installShell(): FakeShell {
           shell.duringWrite?.();
           if (shell.failWrite) throw "Could not write " + String(args.path) + ": Permission denied";
           shell.files.set(args.path as string, Uint8Array.from(args.contents as number[]));
-          return null;
+          return { mtime_ms: 1700000000123.5, size: (args.contents as number[]).length };
         case "add_recent_file": {
           if (shell.failRecent) throw "recent store unreadable";
           const path = args.path as string;
@@ -68,6 +69,7 @@ function makeHost(answer = true) {
     status: "Draw a shape, or start from a template.",
     recent: [] as RecentFile[],
     synced: [] as Array<string | null>,
+    syncedStatus: [] as Array<StatInfo | null | undefined>,
     downloads: [] as Array<{ name: string; bytes: Uint8Array; mime: string }>,
     asked: 0,
     picked: null as File | null,
@@ -91,7 +93,10 @@ function makeHost(answer = true) {
       state.asked++;
       return Promise.resolve(answer);
     },
-    synced: (p) => void state.synced.push(p),
+    synced: (p, st) => {
+      state.synced.push(p);
+      state.syncedStatus.push(st);
+    },
     download: (name, bytes, mime) => void state.downloads.push({ name, bytes, mime }),
     pickPageFile: () => Promise.resolve(state.picked),
   };
@@ -132,6 +137,8 @@ describe("saving in the desktop host", () => {
     ]);
     expect(state).toMatchObject({ path: "/home/u/Plan.tqorvane", fileName: "Plan.tqorvane", dirty: false, status: "Saved Plan.tqorvane" });
     expect(state.synced).toEqual(["/home/u/Plan.tqorvane"]);
+    // The watcher's baseline is the file the save wrote, as the shell answered it.
+    expect(state.syncedStatus).toEqual([{ mtimeMs: 1700000000123.5, size: shell.files.get("/home/u/Plan.tqorvane")!.length }]);
     expect(state.recent.map((r) => r.path)).toEqual(["/home/u/Plan.tqorvane"]);
     expect((await loadDocumentBytes(shell.files.get("/home/u/Plan.tqorvane")!)).pages[0].id).toBe(state.document.pages[0].id);
 

@@ -9,6 +9,7 @@ import { isNativeHost } from "../host/bridge";
 import { pickDiagramToOpen, pickSavePath } from "../host/dialogs";
 import { dialogFolder } from "./dialogFolder";
 import { DOCUMENT_MIMETYPE, loadDocumentBytes, saveDocumentBytes } from "./format";
+import { statInfo, type StatInfo } from "./quietNative";
 
 export const OPEN_FAILED = "Could not open that file.";
 export const SAVE_FAILED = "Could not save the diagram.";
@@ -34,8 +35,8 @@ export interface FileFlowHost {
   recentFiles(): readonly RecentFile[];
   /** The unsaved-changes question: true when the caller may go on. */
   confirmLeave(): Promise<boolean>;
-  /** Tells the external-change watcher that editor and file agree. */
-  synced(path: string | null): void;
+  /** Tells the external-change watcher that editor and file agree, with the status of the file written when known. */
+  synced(path: string | null, st?: StatInfo | null): void;
   /** Hands bytes to the user as a download (plain web page). */
   download(name: string, bytes: Uint8Array, mimeType: string): void;
   /** The page's file picker (plain web page): the first picked file, or null. */
@@ -135,9 +136,11 @@ export function makeFileFlows(host: FileFlowHost) {
         if (path === null) return false;
       }
       const bytes = await saveDocumentBytes(doc);
-      await writeFileBytes(path, bytes);
+      // The baseline is the file this save wrote: another put at the path
+      // just after it is a change made outside.
+      const written = statInfo(await writeFileBytes(path, bytes));
       host.setFile(baseName(path), path);
-      host.synced(path);
+      host.synced(path, written);
       if (host.current().document === doc) host.markClean();
     } catch (e) {
       host.setStatus(failureText(e, SAVE_FAILED));

@@ -2,6 +2,7 @@
 // status line and recent list, as the frame hands them over.
 import type { Editor, WorkingState } from "../editor/workingState";
 import type { RecentFile } from "../host/files";
+import type { StatInfo } from "./quietNative";
 
 /** What the flows act on: the editor's working state and the frame's status line and recent list. */
 export interface FlowContext {
@@ -14,8 +15,11 @@ export interface FlowContext {
   setRecentFiles: (files: RecentFile[]) => void;
   /** The recent files as the frame holds them now, newest first. */
   recentFiles: () => readonly RecentFile[];
-  /** Tells the external-change watcher that the file at the path (or none) is what the editor holds. */
-  synced: (path: string | null) => void;
+  /**
+   * Tells the external-change watcher that the file at the path (or none) is
+   * what the editor holds, with the status of the file written when known.
+   */
+  synced: (path: string | null, st?: StatInfo | null) => void;
   /** Hands bytes to the user as a download (plain web page); `downloadBlob` unless given. */
   download?: (name: string, bytes: Uint8Array, mimeType: string) => void;
   /** The page's file picker (plain web page); `pickFileInPage` unless given. */

@@ -2,11 +2,21 @@
 // folder: each checks for the desktop host itself, and none ever fails: a
 // missing answer means that nothing is there.
 import { invoke, isNativeHost } from "../host/bridge";
-import { readFileIfExists, writeFileBytes, type FileStat } from "../host/files";
+import { readFileIfExists, type FileStat } from "../host/files";
 
 export interface StatInfo {
   mtimeMs: number;
   size: number;
+}
+
+/** The host's file status as the watcher holds it. */
+export function statInfo(st: FileStat | null | undefined): StatInfo | null {
+  return st ? { mtimeMs: st.mtime_ms, size: st.size } : null;
+}
+
+/** The watcher's file status as the host takes it. */
+export function fileStat(st: StatInfo): FileStat {
+  return { mtime_ms: st.mtimeMs, size: st.size };
 }
 
 export async function statFile(path: string): Promise<StatInfo | null> {
@@ -32,19 +42,25 @@ export async function readTextIfExists(path: string): Promise<string | null> {
   }
 }
 
-export async function writeTextQuiet(path: string, text: string): Promise<void> {
+/**
+ * Writes one of the application's own files in a shared folder (an open-file
+ * marker) without following links: a link in its place is replaced, and a
+ * folder that is a link is left alone.
+ */
+export async function writeOwnFileQuiet(path: string, text: string): Promise<void> {
   if (!isNativeHost()) return;
   try {
-    await writeFileBytes(path, new TextEncoder().encode(text));
+    await invoke<null>("write_own_file", { path, contents: Array.from(new TextEncoder().encode(text)) });
   } catch {
     // The next refresh writes it again.
   }
 }
 
-export async function removeFileQuiet(path: string): Promise<void> {
+/** Removes one of the application's own files: a link there is removed itself, never followed. */
+export async function removeOwnFileQuiet(path: string): Promise<void> {
   if (!isNativeHost()) return;
   try {
-    await invoke<null>("remove_file_quiet", { path });
+    await invoke<null>("remove_own_file", { path });
   } catch {
     // A removal that fails leaves the file.
   }

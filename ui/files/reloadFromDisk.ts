@@ -4,20 +4,26 @@ import { baseName } from "../host/paths";
 import { readFileBytes } from "../host/files";
 import type { Editor, WorkingState } from "../editor/workingState";
 import { loadDocumentBytes } from "./format";
+import { fileStat, type StatInfo } from "./quietNative";
 
 export interface ReloadContext {
   get: () => WorkingState;
   editor: Pick<Editor, "replaceWithReloaded">;
-  synced: (path: string | null) => void;
+  synced: (path: string | null, st?: StatInfo | null) => void;
   setStatus: (text: string) => void;
 }
 
-/** Reads and loads the file at the document's path; a failure rejects and changes nothing. */
-export async function reloadFromDisk(ctx: ReloadContext): Promise<void> {
+/**
+ * Reads and loads the file at the document's path; a failure rejects and
+ * changes nothing. With `expect`, only a file of that status is read, and the
+ * watcher's new baseline is that status: a file put in its place meanwhile
+ * still counts as a change.
+ */
+export async function reloadFromDisk(ctx: ReloadContext, expect: StatInfo | null = null): Promise<void> {
   const path = ctx.get().path;
   if (path === null) return;
-  const doc = await loadDocumentBytes(await readFileBytes(path));
+  const doc = await loadDocumentBytes(await readFileBytes(path, expect ? fileStat(expect) : undefined));
   ctx.editor.replaceWithReloaded(doc);
-  ctx.synced(path);
+  ctx.synced(path, expect);
   ctx.setStatus("Reloaded " + baseName(path));
 }

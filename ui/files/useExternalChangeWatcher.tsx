@@ -9,18 +9,22 @@ import { BotActivityMenu } from "./BotActivityMenu";
 import { ChangeWatcher, WRITER_WINDOW_MS } from "./changeWatcher";
 import { ExternalChangeBanner } from "./ExternalChangeBanner";
 import * as quiet from "./quietNative";
+import type { StatInfo } from "./quietNative";
 
 export interface ExternalChangeWatcherInput {
   appName: string;
   path: string | null;
   dirty: boolean;
-  /** Reloads the document from its path; rejects when it could not. */
-  reload: () => Promise<void>;
+  /** Reloads the document from its path, only from a file of the status given; rejects when it could not. */
+  reload: (expect: StatInfo | null) => Promise<void>;
 }
 
 export interface ExternalChangeWatcher {
-  /** Editor and file agree (after a load, a save to a path, a reload). */
-  synced: (path: string | null) => void;
+  /**
+   * Editor and file agree (after a load, a save to a path, a reload), with
+   * the status of the file read or written when it is known.
+   */
+  synced: (path: string | null, st?: StatInfo | null) => void;
   indicator: ReactNode;
   banner: ReactNode;
   /** True while an open-file marker is kept: the window should not end without `beforeExit`. */
@@ -49,7 +53,7 @@ export function useExternalChangeWatcher({ appName, path, dirty, reload }: Exter
       stat: quiet.statFile,
       path: () => live.current.path,
       dirty: () => live.current.dirty,
-      reload: () => live.current.reload(),
+      reload: (expect) => live.current.reload(expect),
       findWriter: async (p, since) => findLastWriter(await folder.freshLog(), folder.relativePath(p), since)?.bot ?? null,
       now: () => Date.now(),
       changed: () => bump(),
@@ -76,7 +80,7 @@ export function useExternalChangeWatcher({ appName, path, dirty, reload }: Exter
     [watcher, folder],
   );
 
-  const synced = useCallback((p: string | null) => watcher.synced(p), [watcher]);
+  const synced = useCallback((p: string | null, st?: StatInfo | null) => watcher.synced(p, st ?? null), [watcher]);
   const beforeExit = useCallback(() => folder.stopMarker(), [folder]);
 
   const eff = folder.effectiveRoot();

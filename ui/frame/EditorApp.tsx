@@ -17,6 +17,7 @@ import { createExportFlows } from "../export/flows";
 import { dialogFolder } from "../files/dialogFolder";
 import { makeDocumentFlows } from "../files/documentFlows";
 import { reloadFromDisk } from "../files/reloadFromDisk";
+import type { StatInfo } from "../files/quietNative";
 import { useExternalChangeWatcher } from "../files/useExternalChangeWatcher";
 import type { DocumentFlows } from "../files/documentFlows";
 import { AccountDialog } from "../account/AccountDialog";
@@ -92,10 +93,13 @@ export function EditorApp(): JSX.Element {
   const guard = useExitGuard({ dirty: state.dirty, name: state.fileName, save: saveInPlace, beforeExit, holdExit });
 
   // The external-change watcher with the shared-folder activity, idle while there is no path.
-  const syncedRef = useRef<(path: string | null) => void>(() => {});
-  const synced = useCallback((path: string | null) => syncedRef.current(path), []);
+  const syncedRef = useRef<(path: string | null, st?: StatInfo | null) => void>(() => {});
+  const synced = useCallback((path: string | null, st?: StatInfo | null) => syncedRef.current(path, st), []);
   // The flows report their own failures; they see the editor's commands as they are.
-  const reload = useCallback(() => reloadFromDisk({ get, editor: handle.editor, synced, setStatus }), [get, handle.editor, synced]);
+  const reload = useCallback(
+    (expect: StatInfo | null) => reloadFromDisk({ get, editor: handle.editor, synced, setStatus }, expect),
+    [get, handle.editor, synced],
+  );
   const watcher = useExternalChangeWatcher({ appName: PRODUCT_NAME, path: state.path, dirty: state.dirty, reload });
   syncedRef.current = watcher.synced;
   beforeExitRef.current = watcher.beforeExit;

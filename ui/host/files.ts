@@ -16,12 +16,25 @@ function toBytes(answer: Uint8Array | number[]): Uint8Array {
   return answer instanceof Uint8Array ? answer : Uint8Array.from(answer);
 }
 
-export async function readFileBytes(path: string): Promise<Uint8Array> {
-  return toBytes(await invokeBytes<Uint8Array | number[]>("read_file_bytes", { path }));
+/**
+ * The file's bytes. With `expect`, the file the host opens must have that
+ * status, else the read fails: the bytes are then those of that very file.
+ */
+export async function readFileBytes(path: string, expect?: FileStat): Promise<Uint8Array> {
+  const args = expect ? { path, expect: { mtime_ms: expect.mtime_ms, size: expect.size } } : { path };
+  return toBytes(await invokeBytes<Uint8Array | number[]>("read_file_bytes", args));
 }
 
-export async function writeFileBytes(path: string, bytes: Uint8Array): Promise<void> {
-  await invokeBytes<null>("write_file_bytes", { path, contents: bytes });
+/** Writes the file; answers the status of the file written (not of whatever the path names afterwards), or null. */
+export async function writeFileBytes(path: string, bytes: Uint8Array): Promise<FileStat | null> {
+  const answer = await invokeBytes<unknown>("write_file_bytes", { path, contents: bytes });
+  return isFileStat(answer) ? answer : null;
+}
+
+function isFileStat(value: unknown): value is FileStat {
+  if (value === null || typeof value !== "object") return false;
+  const v = value as Record<string, unknown>;
+  return typeof v.mtime_ms === "number" && typeof v.size === "number";
 }
 
 /**

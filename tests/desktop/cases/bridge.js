@@ -11,18 +11,20 @@ const roots = await host.invoke("tq_apps_default_roots");
 expect(Array.isArray(roots) && roots.length === 0, "roots " + JSON.stringify(roots));
 const path = await host.invoke("app_data_file", { name: "scratch.bin" });
 expect(typeof path === "string" && path.endsWith("/data/com.tqorvane.app/scratch.bin"), "data file " + path);
-expect((await host.invoke("write_file_bytes", { path, contents: [0, 1, 254, 255] })) === null, "write answers null");
+const written = await host.invoke("write_file_bytes", { path, contents: [0, 1, 254, 255] });
 const bytes = await host.invoke("read_file_bytes", { path });
 expect(JSON.stringify(bytes) === "[0,1,254,255]", "read " + JSON.stringify(bytes));
 const st = await host.invoke("file_stat", { path });
 expect(st && st.size === 4 && typeof st.mtime_ms === "number", "stat " + JSON.stringify(st));
+expect(JSON.stringify(written) === JSON.stringify(st), "the write answers the status of the file written: " + JSON.stringify(written));
 expect((await host.invoke("set_document_dirty", { dirty: false })) === null, "set_document_dirty answers null");
 expect((await host.invoke("permit_exit", { unrelated: 1 })) === null, "permit_exit answers null");
 
 // Bytes over the private scheme: raw both ways, with the same answers and errors.
 const many = new Uint8Array(300000);
 for (let i = 0; i < many.length; i++) many[i] = (i * 7) % 256;
-expect((await host.invokeBinary("write_file_bytes", { path, contents: many })) === null, "binary write answers null");
+const manyWritten = await host.invokeBinary("write_file_bytes", { path, contents: many });
+expect(manyWritten && manyWritten.size === many.length, "binary write answers its status " + JSON.stringify(manyWritten));
 const back = await host.invokeBinary("read_file_bytes", { path });
 expect(back instanceof Uint8Array && back.length === many.length && back.every((b, i) => b === many[i]), "binary read");
 const listed = await host.invoke("read_file_bytes", { path });
@@ -51,7 +53,7 @@ const call = (m) => "/__hostkit__/invoke?" + encodeURIComponent(JSON.stringify(m
 expect((await post("/__hostkit__/part?upload=u&index=0", new Uint8Array([1, 2])))[0] === 200, "part 0");
 expect((await post("/__hostkit__/part?upload=u&index=1", new Uint8Array([3])))[0] === 200, "part 1");
 const u1 = await post(call({ cmd: "write_file_bytes", args: { path: partsPath }, body: "contents", upload: "u" }), new Uint8Array([4, 5]));
-expect(u1[0] === 200 && u1[1] === "null", "the call after its parts " + u1);
+expect(u1[0] === 200 && JSON.parse(u1[1]).size === 5, "the call after its parts " + u1);
 expect(JSON.stringify(await host.invoke("read_file_bytes", { path: partsPath })) === "[1,2,3,4,5]", "parts and the call's own bytes in order");
 const u2 = await post("/__hostkit__/part?upload=v&index=1", new Uint8Array(4));
 expect(u2[0] === 400 && u2[1] === "upload parts out of order", "a part out of order " + u2);

@@ -10,7 +10,7 @@ const heard = [];
 await host.listen("large-text", (e) => heard.push(e.payload === text));
 for (let round = 0; round < 6; round++) {
   const saved = await host.invoke("write_file_bytes", { path: DIR + "/big.bin", contents: new Array(SIZE).fill(7) });
-  if (saved !== null) return "round " + round + ": the save answered " + JSON.stringify(saved);
+  if (saved === null || saved.size !== SIZE) return "round " + round + ": the save answered " + JSON.stringify(saved);
   await host.invoke("plugin:event|emit", { event: "large-text", payload: text });
   test.print("round " + round + " done");
 }

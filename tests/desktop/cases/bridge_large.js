@@ -12,7 +12,8 @@ const outcome = (p) => p.then(async (bytes) => ({ hash: await hex(bytes), length
 const read = await host.invokeBinary("read_file_bytes", { path: BIG });
 expect(read instanceof Uint8Array, "a read answers a Uint8Array");
 expect((await hex(read)) === BIG_SHA256, "the read's bytes differ from the file's");
-expect((await host.invokeBinary("write_file_bytes", { path: DIR + "/copy.bin", contents: read })) === null, "the write answers null");
+const copied = await host.invokeBinary("write_file_bytes", { path: DIR + "/copy.bin", contents: read });
+expect(copied && copied.size === read.length, "the write answers the status of the file written " + JSON.stringify(copied));
 const copy = await host.invokeBinary("read_file_bytes", { path: DIR + "/copy.bin" });
 expect((await hex(copy)) === BIG_SHA256, "the copy read back differs");
 // A view into a larger buffer sends only its own bytes.

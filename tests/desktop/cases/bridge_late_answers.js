@@ -17,7 +17,7 @@ for (let round = 0; round < 6; round++) {
   await host.invoke("plugin:event|emit", { event: "large-text", payload: text });
   test.print("DRAIN " + round);
   const answer = await saved;
-  if (answer !== null) return "round " + round + ": the save answered " + JSON.stringify(answer);
+  if (answer === null || typeof answer.mtime_ms !== "number") return "round " + round + ": the save answered " + JSON.stringify(answer);
 }
 for (let i = 0; i < 600 && heard.length < 6; i++) await test.sleep(50);
 if (heard.length !== 6 || !heard.every(Boolean)) return "events heard: " + JSON.stringify(heard);

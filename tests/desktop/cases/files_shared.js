@@ -2,6 +2,10 @@
 await ready();
 await menu("file-open"); // answered by the driver: DOC
 await expectStatus("Opened Plan.tqorvane");
+// An edit and a save rewrite the open-file marker twice.
+await edit();
+await test.sleep(500);
+await saveNow();
 const btn = () => $(".bot-btn");
 await until(() => btn()?.getAttribute("aria-label") === "1 bot connected", () => "the indicator, label " + btn()?.getAttribute("aria-label"), 15000);
 test.print("MARK indicator");

@@ -35,5 +35,21 @@ check(bannerText() === "" && isDirty(), "Keep mine: banner back or unsaved mark 
 
 // The next save overwrites the outside version.
 await saveNow();
-test.print("MARK saved");
+await waitDriver("saved");
+
+const firstPage = () => $(".page-tab")?.textContent ?? "";
+// An agent puts its version in place just after the user's save: that is a change made outside,
+// reloaded into the clean document, not taken for the version saved.
+await edit();
+await waitDriver("race-save");
+await saveNow();
+await until(() => firstPage() === "Agent after save", () => "the agent's version after the save, page " + firstPage(), 15000);
+check(statusText() === "Reloaded watched.tqorvane", "status " + statusText());
+
+// An agent writes half a version, and puts its whole version in place while the editor reads the half:
+// the reload of the half fails, and the whole version is still taken for a change and reloaded.
+await waitDriver("race-read");
+await until(() => bannerText().includes("could not be reloaded yet"), () => "the failed reload, banner " + bannerText(), 15000);
+await until(() => firstPage() === "Agent whole", () => "the whole version, page " + firstPage(), 15000);
+check(!isDirty(), "a reloaded document counts as unsaved");
 return "ok";

@@ -235,7 +235,21 @@ TEST(FileCommands, AnswerShapesThroughTheTable) {
   EXPECT_EQ(text("read_file_if_exists", {{"path", file}}), "[104,101,108,108,111]");
   EXPECT_EQ(text("read_file_if_exists", {{"path", (dir / "none").string()}}), "null");
   EXPECT_EQ(text("remove_file_quiet", {{"path", (dir / "none").string()}}), "null");
-  EXPECT_EQ(text("write_file_bytes", {{"path", file}, {"contents", json::array()}}), "null");
+  // A write answers the status of the file it wrote; a read may ask for the status it expects.
+  std::string written = text("write_file_bytes", {{"path", file}, {"contents", json::array({104, 105})}});
+  EXPECT_EQ(written, text("file_stat", {{"path", file}}));
+  EXPECT_EQ(text("read_file_bytes", {{"path", file}, {"expect", json::parse(written)}}), "[104,105]");
+  EXPECT_EQ(text("read_file_bytes", {{"path", file}, {"expect", {{"mtime_ms", 1.5}, {"size", 2}}}}),
+            "<error> Could not read " + file + ": the file changed before it was read");
+  EXPECT_EQ(text("read_file_bytes", {{"path", file}, {"expect", 3}}).rfind("<error> invalid args `expect`", 0), 0u);
+  written = text("write_file_bytes", {{"path", file}, {"contents", json::array()}});
+  EXPECT_EQ(written, text("file_stat", {{"path", file}}));
+  // The application's own files are written and removed without following links.
+  std::string own = (dir / "own" / "m.json").string();
+  EXPECT_EQ(text("write_own_file", {{"path", own}, {"contents", json::array({123, 125})}}), "null");
+  EXPECT_EQ(text("read_file_if_exists", {{"path", own}}), "[123,125]");
+  EXPECT_EQ(text("remove_own_file", {{"path", own}}), "null");
+  EXPECT_EQ(text("file_stat", {{"path", own}}), "null");
   EXPECT_EQ(text("tq_apps_default_roots", json::object()), "[]");
 
   std::string data = (dir / "data" / "com.tqorvane.app").string();

@@ -139,11 +139,43 @@ TEST(WriteFileBytes, CreatesMissingFoldersAndTheFile) {
   const auto r = write_file_bytes(path, {1, 2, 3});
   ::umask(old_mask);
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_TRUE(r.value().is_null());
+  EXPECT_EQ(r.value(), file_stat(path));
   EXPECT_EQ(read_all(path), std::string("\x01\x02\x03"));
   EXPECT_EQ(mode_of(path), 0644u);
   EXPECT_EQ(mode_of(dir / "a/b"), 0755u);
   EXPECT_EQ(list_names(dir / "a/b/c"), std::vector<std::string>{"doc.tqorvane"});
+}
+
+TEST(WriteFileBytes, AnswersTheStatusOfTheFileItWroteNotOfWhatThePathNamesAfterwards) {
+  TempDir dir;
+  write_all(dir / "doc", "old");
+  const auto r = write_file_bytes(dir / "doc", {'n', 'e', 'w', '!'});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value(), file_stat(dir / "doc"));
+  // Another file put in its place afterwards has a status of its own.
+  write_all(dir / "agent", "agent's");
+  ASSERT_EQ(::rename((dir / "agent").c_str(), (dir / "doc").c_str()), 0);
+  EXPECT_NE(r.value(), file_stat(dir / "doc"));
+  EXPECT_EQ(r.value()["size"], 4);
+}
+
+TEST(ReadFileBytes, WithAnExpectedStatusReadsOnlyAFileOfThatStatus) {
+  TempDir dir;
+  write_all(dir / "doc", "half");
+  const json seen = file_stat(dir / "doc");
+  const ExpectedStat expect{seen["mtime_ms"].get<double>(), seen["size"].get<std::uint64_t>()};
+  auto read = read_file_bytes_raw(dir / "doc", expect);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(std::string(read.value().begin(), read.value().end()), "half");
+  auto opened = open_file_bytes(dir / "doc", expect);
+  EXPECT_TRUE(opened.ok()) << opened.error();
+  // The whole version put in its place is another file: the read of the half refuses it.
+  write_all(dir / "whole", "the whole");
+  ASSERT_EQ(::rename((dir / "whole").c_str(), (dir / "doc").c_str()), 0);
+  const std::string changed = "Could not read " + (dir / "doc") + ": the file changed before it was read";
+  EXPECT_EQ(read_file_bytes_raw(dir / "doc", expect).error(), changed);
+  EXPECT_EQ(open_file_bytes(dir / "doc", expect).error(), changed);
+  EXPECT_TRUE(read_file_bytes_raw(dir / "doc").ok());
 }
 
 TEST(WriteFileBytes, ShorterContentReplacesAllOfALongerFile) {
