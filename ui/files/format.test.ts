@@ -587,20 +587,20 @@ describe("reader", () => {
   }
 
   describe("archives that list entries more than once", () => {
-    const doc = (name: string) => deflateSync(strToU8(`{"pages":[{"name":"${name}"}]}`));
     const entry = (name: string, text: string): [string, Uint8Array, number] => [name, deflateSync(strToU8(text)), strToU8(text).length];
+    const doc = (name: string) => entry("document.json", `{"pages":[{"name":"${name}"}]}`);
     // A Deflate stream that is no Deflate stream: inflating it fails.
     const damaged = new Uint8Array([0xff, 0xff, 0xff, 0xff]);
 
     it("opens an archive that lists the document once", async () => {
-      const bytes = listedArchive([entry("document.json", '{"pages":[{"name":"One"}]}'), entry("mimetype", DOCUMENT_MIMETYPE)], 1);
+      const bytes = listedArchive([doc("One"), entry("mimetype", DOCUMENT_MIMETYPE)], 1);
       expect((await loadDocumentBytes(bytes)).pages.map((p) => p.name)).toEqual(["One"]);
     });
 
     it.each([
-      ["one record listed twice", () => listedArchive([["document.json", doc("A"), 21]], 2)],
-      ["one record listed 65,535 times", () => listedArchive([["document.json", doc("A"), 21]], 65_535)],
-      ["two entries of that name", () => listedArchive([["document.json", doc("A"), 21], ["document.json", doc("B"), 21]], 1)],
+      ["one record listed twice", () => listedArchive([doc("A")], 2)],
+      ["one record listed 65,535 times", () => listedArchive([doc("A")], 65_535)],
+      ["two entries of that name", () => listedArchive([doc("A"), doc("B")], 1)],
     ])("refuses an archive that lists the document more than once as no diagram: %s", async (_name, make) => {
       await expect(loadDocumentBytes(make())).rejects.toThrow(new Error(NOT_A_DIAGRAM));
     });
@@ -620,7 +620,7 @@ describe("reader", () => {
     it("never inflates an entry it does not use, however often it is listed", async () => {
       const padded = new Uint8Array(Math.ceil(MAX_DOCUMENT_JSON_BYTES / 1000));
       padded.set(damaged);
-      const bytes = listedArchive([entry("document.json", '{"pages":[{"name":"One"}]}'), ["mimetype", padded, MAX_DOCUMENT_JSON_BYTES]], 1);
+      const bytes = listedArchive([doc("One"), ["mimetype", padded, MAX_DOCUMENT_JSON_BYTES]], 1);
       const again = listedArchive([["notes", padded, MAX_DOCUMENT_JSON_BYTES]], 1000);
       expect((await loadDocumentBytes(bytes)).pages.map((p) => p.name)).toEqual(["One"]);
       await expect(loadDocumentBytes(again)).rejects.toThrow(new Error(NOT_A_DIAGRAM));
