@@ -192,18 +192,21 @@ function declaredSize(file: UnzipFileInfo): number {
 function readDocumentEntry(data: Uint8Array, { unzipSync }: ZipLibrary): Uint8Array {
   let listed = 0;
   let declared = 0;
+  const tooLarge = new Error(DOCUMENT_TOO_LARGE);
   zipReading(() =>
     unzipSync(data, {
       filter(file) {
         if (file.name === DOCUMENT_ENTRY) {
           listed += 1;
           declared += declaredSize(file);
+          // The rest of the directory need not be read.
+          if (declared > MAX_DOCUMENT_JSON_BYTES) throw tooLarge;
         }
         return false;
       },
     }),
+    tooLarge,
   );
-  if (declared > MAX_DOCUMENT_JSON_BYTES) throw new Error(DOCUMENT_TOO_LARGE);
   if (listed !== 1) throw new Error(NOT_A_DIAGRAM);
   // The ZIP reader inflates into a buffer of the declared size and never grows it.
   const files = zipReading(() => unzipSync(data, { filter: (file) => file.name === DOCUMENT_ENTRY }));
@@ -214,14 +217,15 @@ function readDocumentEntry(data: Uint8Array, { unzipSync }: ZipLibrary): Uint8Ar
 
 /**
  * Runs the ZIP reader. It works from offsets and sizes read out of untrusted
- * bytes: its own errors (which carry a numeric code) pass through, and any
- * other fault inside it is reported as the damaged archive it stems from.
+ * bytes: its own errors (which carry a numeric code) and the refusal given
+ * pass through, and any other fault inside it is reported as the damaged
+ * archive it stems from.
  */
-function zipReading(read: () => Unzipped): Unzipped {
+function zipReading(read: () => Unzipped, refusal?: Error): Unzipped {
   try {
     return read();
   } catch (error) {
-    if (isZipReaderError(error)) throw error;
+    if (error === refusal || isZipReaderError(error)) throw error;
     throw new Error("invalid zip data");
   }
 }
