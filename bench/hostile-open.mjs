@@ -110,15 +110,17 @@ const STRUCTURE_ROWS = [
     bytes: () => textFile(nestedArraysText(n)),
     status: (name) => (n > 63 ? NOT_A_DIAGRAM : OPENED(name)),
   })),
-  ...[4_199_998, 4_400_000, 44_000_000].map((n) => ({
+  ...[4_199_997, 4_400_000, 44_000_000].map((n) => ({
     label: `${n.toLocaleString("en")} empty objects`,
     bytes: () => textFile(emptyObjectsText(n)),
-    status: (name) => (n + 2 > 4_200_000 ? VALUES : OPENED(name)),
+    // The document, its format, the list and the objects.
+    status: (name) => (n + 3 > 4_200_000 ? VALUES : OPENED(name)),
   })),
   ...[24_000, 6_400_000, 64_000_000].map((n) => ({
     label: `${n.toLocaleString("en")} zeros where objects belong`,
     bytes: () => textFile(zeroObjectsText(n)),
-    status: (name) => (n + 6 > 4_200_000 ? VALUES : OPENED(name)),
+    // The document, its format, pages, the page, layers, the layer, objects and the zeros.
+    status: (name) => (n + 7 > 4_200_000 ? VALUES : OPENED(name)),
   })),
 ];
 
@@ -165,7 +167,8 @@ function documentAtTheBounds() {
 async function measureFresh(target, bytes, name, selector, status) {
   const p = await target.openPage();
   try {
-    const ms = await Promise.race([p.open(bytes, name, selector, status), new Promise((ok) => setTimeout(() => ok(Infinity), HANG_MS))]);
+    // A page that shows nothing in time, or whose process is lost, counts as a hang.
+    const ms = await Promise.race([p.open(bytes, name, selector, status).catch(() => Infinity), new Promise((ok) => setTimeout(() => ok(Infinity), HANG_MS))]);
     const gap = Number.isFinite(ms) ? await p.lastOpenFrameGap() : Infinity;
     return { ms, gap, peak: p.peak() };
   } finally {
