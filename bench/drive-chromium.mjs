@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { startStaticServer } from "../tests/e2e/harness.mjs";
 import { FRAME_PROBE_SCRIPT } from "./frame-probe.mjs";
-import { descendants, treeMemory } from "./process-memory.mjs";
+import { descendants, largestPeak, treeMemory } from "./process-memory.mjs";
 
 const KEYS = { "Control+a": "Control+a", "Control+g": "Control+g" };
 
@@ -71,6 +71,8 @@ export async function startChromium({ root, viewport }) {
         const tree = treeMemory(descendants(process.pid));
         return { heap, tree };
       },
+      /** The process that has taken the most memory at its peak (the page's, in practice), and that peak. */
+      peak: () => largestPeak(descendants(process.pid)),
       close: () => context.close(),
     };
   }

@@ -14,7 +14,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { FRAME_PROBE_SCRIPT } from "./frame-probe.mjs";
-import { descendants, treeMemory } from "./process-memory.mjs";
+import { descendants, largestPeak, treeMemory } from "./process-memory.mjs";
 
 const CTRL = "\uE009";
 /** WebDriver's code points of the named keys the benchmarks type. */
@@ -242,6 +242,8 @@ export async function startWindow({ root, viewport, compositing = false, damage 
         // The application, its web process and its network process: everything the driver started.
         return { heap: null, tree: treeMemory(descendants(driver.pid)) };
       },
+      /** The process that has taken the most memory at its peak (the page's, in practice), and that peak. */
+      peak: () => largestPeak(descendants(driver.pid)),
       async close() {
         await wd("DELETE", s("")).catch(() => {});
         stop(driver);

@@ -14,8 +14,18 @@
 // documents opened one after another, each after a small one that clears
 // what the last one showed.
 //
+// A second table holds files whose structure outweighs their bytes (arrays
+// nested millions deep, millions of empty objects or of zeros where objects
+// belong) and archives whose central directory lists one document of 128 MiB
+// many times, with files just within the reader's bounds on structure. Each
+// is opened in a fresh page (a new browser context, or a new application),
+// so that the peak resident memory of the page's process (VmHWM) is its own;
+// beside it, as the reference, a document at the bounds as the editor writes
+// it (100,000 shapes and layers, pretty-printed), opened the same way.
+//
 // Usage: npx vite build (and, for the window, the native build), then
 //   node bench/hostile-open.mjs [--target chromium|window[,...]] [--runs 3] [--only "one word,label of"]
+//   (--only "nested,listed,objects,zeros,at the bounds" runs the second table alone)
 import { execSync } from "node:child_process";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -23,12 +33,17 @@ import { startChromium } from "./drive-chromium.mjs";
 import { startWindow } from "./drive-window.mjs";
 import {
   documentFile,
+  emptyObjectsText,
   longLabelDocument,
   longTextDocument,
   longWordDocument,
+  nestedArraysText,
   ordinaryDocumentOfSize,
   pagesDocument,
+  repeatedEntryArchive,
   stackedShapesDocument,
+  textFile,
+  zeroObjectsText,
 } from "../tests/e2e/hostile-documents.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -78,6 +93,129 @@ const ROWS = [
   })),
 ];
 
+const NOT_A_DIAGRAM = "This file is not a TQ Orvane diagram.";
+const VALUES = tooLarge("its document holds more than 4,200,000 values");
+const LARGER = tooLarge("its document is larger than 128 MiB");
+const OPENED = (name) => `Opened ${name}`;
+
+/**
+ * Files whose structure or central directory asks much, each with its bytes
+ * (built once) and the status line that ends its open: the refusal, or the
+ * note that it opened.
+ */
+const STRUCTURE_ROWS = [
+  ...[10, 100, 1000, 65535].map((n) => ({ label: `document of 128 MiB listed ${n.toLocaleString("en")} times`, bytes: () => repeatedEntryArchive(n), status: () => LARGER })),
+  ...[63, 4 * 1024 * 1024, 64_000_000].map((n) => ({
+    label: `arrays nested ${n.toLocaleString("en")} deep`,
+    bytes: () => textFile(nestedArraysText(n)),
+    status: (name) => (n > 63 ? NOT_A_DIAGRAM : OPENED(name)),
+  })),
+  ...[4_199_997, 4_400_000, 44_000_000].map((n) => ({
+    label: `${n.toLocaleString("en")} empty objects`,
+    bytes: () => textFile(emptyObjectsText(n)),
+    // The document, its format, the list and the objects.
+    status: (name) => (n + 3 > 4_200_000 ? VALUES : OPENED(name)),
+  })),
+  ...[24_000, 6_400_000, 64_000_000].map((n) => ({
+    label: `${n.toLocaleString("en")} zeros where objects belong`,
+    bytes: () => textFile(zeroObjectsText(n)),
+    // The document, its format, pages, the page, layers, the layer, objects and the zeros.
+    status: (name) => (n + 7 > 4_200_000 ? VALUES : OPENED(name)),
+  })),
+];
+
+/**
+ * A document at the bounds as the editor writes it: four pages of 24,999
+ * shapes with every field, pretty-printed.
+ */
+function documentAtTheBounds() {
+  const style = { fill: "#ffffff", stroke: "#1f2937", strokeWidth: 1.5, fontFamily: "Inter, sans-serif", fontSize: 13, fontWeight: 500, fontStyle: "normal", color: "#1f2937", align: "center" };
+  const pages = Array.from({ length: 4 }, (_, p) => ({
+    id: `p_${p}`,
+    name: `Page ${p + 1}`,
+    width: 1600,
+    height: 1100,
+    background: "#f7f4ee",
+    grid: { size: 16, visible: true, snap: true },
+    guides: true,
+    layers: [
+      {
+        id: `l_${p}`,
+        name: "Layer 1",
+        visible: true,
+        locked: false,
+        objects: Array.from({ length: 24_999 }, (_, i) => ({
+          type: "shape",
+          id: `s_${p}_${i.toString(36)}k3x9qz`,
+          kind: "round-rect",
+          x: (i % 100) * 160,
+          y: Math.floor(i / 100) * 80,
+          w: 140,
+          h: 64,
+          rotation: 0,
+          text: `Step ${i}`,
+          style,
+        })),
+      },
+    ],
+  }));
+  const doc = { format: "tqorvane", version: 1, appVersion: "0.1.4", pages, currentPageId: "p_0" };
+  return { bytes: textFile(JSON.stringify(doc, null, 2)), selector: `[data-shape-id="s_0_0k3x9qz"]` };
+}
+
+/** Opens the bytes in a fresh page; answers the time, the longest frame gap and the peak of the page's process. */
+async function measureFresh(target, bytes, name, selector, status) {
+  const p = await target.openPage();
+  try {
+    // A page that shows nothing in time, or whose process is lost, counts as a hang.
+    const ms = await Promise.race([p.open(bytes, name, selector, status).catch(() => Infinity), new Promise((ok) => setTimeout(() => ok(Infinity), HANG_MS))]);
+    const gap = Number.isFinite(ms) ? await p.lastOpenFrameGap() : Infinity;
+    return { ms, gap, peak: p.peak() };
+  } finally {
+    await Promise.race([p.close(), new Promise((ok) => setTimeout(ok, 10000))]);
+  }
+}
+
+const mb = (bytes) => (bytes / 1e6).toFixed(0);
+
+async function structureTable(target) {
+  const rows = STRUCTURE_ROWS.filter((r) => ONLY.some((part) => r.label.includes(part)));
+  if (rows.length === 0 && !ONLY.some((part) => "at the bounds".includes(part))) return;
+  console.log(`
+${target.name}: files whose structure or central directory asks much, each in a fresh page, against a document at the bounds`);
+  const reference = documentAtTheBounds();
+  const refRuns = [];
+  for (let r = 0; r < RUNS; r++) refRuns.push(await measureFresh(target, reference.bytes, "bounds.tqorvane", reference.selector, null));
+  const refMs = median(refRuns.map((x) => x.ms));
+  const refPeak = median(refRuns.map((x) => x.peak?.hwm ?? NaN));
+  console.log(
+    `${"document".padEnd(44)} ${"file".padStart(11)} ${"outcome".padStart(8)} ${"first frame".padStart(11)} ${"gap".padStart(6)} ${"peak MB".padStart(8)}   ` +
+      `${"time ratio".padStart(10)} ${"peak ratio".padStart(10)}`,
+  );
+  console.log(
+    `${"a document at the bounds (reference)".padEnd(44)} ${(reference.bytes.length.toLocaleString("en") + " B").padStart(11)} ${"opened".padStart(8)} ` +
+      `${f(refMs).padStart(11)} ${f(median(refRuns.map((x) => x.gap))).padStart(6)} ${mb(refPeak).padStart(8)}   ${"1.00".padStart(10)} ${"1.00".padStart(10)}`,
+  );
+  for (const row of rows) {
+    const bytes = row.bytes();
+    const name = "structure.tqorvane";
+    const runs = [];
+    for (let r = 0; r < RUNS; r++) {
+      const run = await measureFresh(target, bytes, name, null, row.status(name));
+      runs.push(run);
+      // A file that hangs the page is not opened again.
+      if (!Number.isFinite(run.ms)) break;
+    }
+    const ms = median(runs.map((x) => x.ms));
+    const peak = median(runs.map((x) => x.peak?.hwm ?? NaN));
+    const outcome = !Number.isFinite(ms) ? "hang" : row.status(name) === OPENED(name) ? "opened" : "refused";
+    console.log(
+      `${row.label.padEnd(44)} ${(bytes.length.toLocaleString("en") + " B").padStart(11)} ${outcome.padStart(8)} ${f(ms).padStart(11)} ` +
+        `${f(median(runs.map((x) => x.gap))).padStart(6)} ${mb(peak).padStart(8)}   ${(ms / refMs).toFixed(2).padStart(10)} ${(peak / refPeak).toFixed(2).padStart(10)}`,
+    );
+  }
+}
+
 /** How the ordinary document of `bytes` shows: its first shape (the view starts there), or the refusal of a page too full. */
 function ordinary(bytes, tag) {
   const doc = ordinaryDocumentOfSize(bytes, tag);
@@ -112,6 +250,8 @@ for (const name of TARGETS) {
   if (!STARTERS[name]) throw new Error(`unknown target ${name}`);
   const target = await STARTERS[name]();
   try {
+    await structureTable(target);
+    if (!ROWS.some((r) => ONLY.some((part) => r.label.includes(part)))) continue;
     const p = await target.openPage();
     try {
       console.log(`\n${target.name}`);

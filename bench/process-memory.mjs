@@ -54,3 +54,18 @@ export function treeMemory(pids) {
   const parts = pids.map(rollup).filter((p) => p !== null);
   return { pss: parts.reduce((s, p) => s + p.pss, 0), rss: parts.reduce((s, p) => s + p.rss, 0), parts };
 }
+
+/** The process among `pids` whose resident set has peaked highest (VmHWM), with that peak in bytes; null for none. */
+export function largestPeak(pids) {
+  let best = null;
+  for (const pid of pids) {
+    try {
+      const status = readFileSync(`/proc/${pid}/status`, "utf8");
+      const hwm = Number((status.match(/^VmHWM:\s+(\d+) kB/m) ?? [0, 0])[1]) * 1024;
+      if (best === null || hwm > best.hwm) best = { pid, hwm, name: rollup(pid)?.name ?? String(pid) };
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return best;
+}

@@ -7,9 +7,11 @@ import json
 import os
 import random
 import shutil
+import struct
 import subprocess
 import time
 import zipfile
+import zlib
 
 from inotify import IN_MOVED_TO, IN_OPEN, OnEvent
 from harness import (TIMEOUT, EDITOR, FILES, fail, expect, expect_ok, follow, kill_after_line, press_keys, wait_for,
@@ -193,6 +195,30 @@ def hostile_file(path, doc):
         z.writestr("mimetype", "application/vnd.tqorvane.diagram")
 
 
+def hostile_text(path, text):
+    """A ".tqorvane" file whose document.json holds `text` as it stands."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        z.writestr("document.json", text)
+        z.writestr("mimetype", "application/vnd.tqorvane.diagram")
+
+
+def repeated_entry_archive(path, copies):
+    """An archive whose central directory lists one "document.json" record
+    `copies` times, each pointing at the same data: "{}" and blanks, 128 MiB as
+    declared and inflated, about 130 KB compressed."""
+    text = bytearray(b" " * (128 * 1024 * 1024))
+    text[:21] = b'{"format":"tqorvane"}'
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    data = deflate.compress(bytes(text)) + deflate.flush()
+    crc = zlib.crc32(text)
+    name = b"document.json"
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0, crc, len(data), len(text), len(name), 0) + name + data
+    record = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0, crc, len(data), len(text),
+                         len(name), 0, 0, 0, 0, 0, 0) + name
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, copies, copies, copies * len(record), len(local), 0)
+    write_file(path, local + record * copies + end)
+
+
 def case_files_hostile(c):
     d = os.path.join(c.tmp, "docs")
     os.makedirs(d)
@@ -215,13 +241,26 @@ def case_files_hostile(c):
         ("more-pages", {"format": "tqorvane", "pages": [{} for _ in range(200_000)]}, too_large("it has more than 1,000 pages"), 0),
         ("layers", {"format": "tqorvane", "pages": [{"layers": [{} for _ in range(10_000)]}]},
          too_large("one of its pages has more than 1,000 layers"), 0),
+        # Structure that outweighs its bytes (document.json as text), and a document listed again and again.
+        ("nested", '{"format":"tqorvane","notes":' + "[" * 64_000_000 + "]" * 64_000_000 + "}",
+         "This file is not a TQ Orvane diagram.", 0),
+        ("empty-objects", '{"format":"tqorvane","notes":[' + "{}," * 43_999_999 + "{}]}",
+         too_large("its document holds more than 4,200,000 values"), 0),
+        ("zero-objects", '{"format":"tqorvane","pages":[{"layers":[{"objects":[' + "0," * 63_999_999 + "0]}]}]}",
+         too_large("its document holds more than 4,200,000 values"), 0),
+        ("repeated", 100, too_large("its document is larger than 128 MiB"), 0),
     ]
     exported = {"long-word", "long-label"}
     consts = {"GUARD_MS": 90_000, "CASES": []}
     answers = []
     for name, doc, refusal, objects in cases:
         path = os.path.join(d, name + ".tqorvane")
-        hostile_file(path, doc)
+        if isinstance(doc, int):
+            repeated_entry_archive(path, doc)
+        elif isinstance(doc, str):
+            hostile_text(path, doc)
+        else:
+            hostile_file(path, doc)
         consts["CASES"].append({"name": name, "status": refusal or f"Opened {name}.tqorvane",
                                 "exportPng": name in exported, "objects": objects})
         answers.append(f"open {path}")

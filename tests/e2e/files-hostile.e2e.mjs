@@ -13,12 +13,17 @@ import { test } from "node:test";
 import { connectorRecord, documentOf, editorState, loadDocument, openEditor, shapeRecord } from "./harness.mjs";
 import {
   documentFile,
+  emptyObjectsText,
   layersDocument,
   longLabelDocument,
   longTextDocument,
   longWordDocument,
+  nestedArraysText,
   pagesDocument,
+  repeatedEntryArchive,
   stackedShapesDocument,
+  textFile,
+  zeroObjectsText,
 } from "./hostile-documents.mjs";
 
 /** Far beyond what any of these documents takes to open; only a hang runs into it. */
@@ -55,6 +60,8 @@ async function expectAnswering(page, objects) {
 
 const opened = (name) => `Opened ${name}`;
 const tooLarge = (what) => `This diagram is too large to open: ${what}.`;
+const NOT_A_DIAGRAM = "This file is not a TQ Orvane diagram.";
+const TOO_MANY_VALUES = tooLarge("its document holds more than 4,200,000 values");
 
 const CASES = [
   ["a shape whose text is one word of a million letters", longWordDocument(1_000_000), opened, 1],
@@ -66,6 +73,12 @@ const CASES = [
   ["1,000 pages", pagesDocument(1000), opened, 0],
   ["200,000 pages", pagesDocument(200_000), () => tooLarge("it has more than 1,000 pages"), 0],
   ["a page of 10,000 layers", layersDocument(10_000), () => tooLarge("one of its pages has more than 1,000 layers"), 0],
+  // Structure that outweighs its bytes, and an archive that lists its document again and again: the
+  // file is a function that builds its bytes when the case runs.
+  ["a central directory listing one document of 128 MiB 100 times", () => repeatedEntryArchive(100), () => tooLarge("its document is larger than 128 MiB"), 0],
+  ["arrays nested 64 million deep under a field the reader does not know", () => textFile(nestedArraysText(64_000_000)), () => NOT_A_DIAGRAM, 0],
+  ["44 million empty objects under a field the reader does not know", () => textFile(emptyObjectsText(44_000_000)), () => TOO_MANY_VALUES, 0],
+  ["64 million zeros where objects belong", () => textFile(zeroObjectsText(64_000_000)), () => TOO_MANY_VALUES, 0],
 ];
 
 for (const [what, doc, status, objects] of CASES) {
@@ -73,7 +86,7 @@ for (const [what, doc, status, objects] of CASES) {
     const { page, errors, close } = await openEditor();
     try {
       const name = "hostile.tqorvane";
-      const bytes = documentFile(doc);
+      const bytes = typeof doc === "function" ? doc() : documentFile(doc);
       await openPicked(page, name, bytes, status(name));
       const s = await editorState(page);
       // A refused file leaves the new document in edit.

@@ -4,6 +4,7 @@
 // benchmark. Each is compact JSON in a ".tqorvane" archive, as the reader's
 // defaults fill in everything a record leaves out. `tag` keeps documents
 // opened one after another apart, in their identifiers and their texts.
+import { crc32, deflateRawSync } from "node:zlib";
 import { strToU8, zipSync } from "fflate";
 
 const LETTERS = "abcdefghijklmnopqrstuvwxyz";
@@ -78,4 +79,71 @@ export function ordinaryDocumentOfSize(bytes, tag = "") {
 /** The bytes of a ".tqorvane" file holding the document (compact JSON, then the media type). */
 export function documentFile(doc) {
   return zipSync({ "document.json": strToU8(JSON.stringify(doc)), mimetype: strToU8("application/vnd.tqorvane.diagram") });
+}
+
+/** The bytes of a ".tqorvane" file whose "document.json" holds `text` as it stands. */
+export function textFile(text) {
+  return zipSync({ "document.json": [strToU8(text), { level: 9 }], mimetype: strToU8("application/vnd.tqorvane.diagram") });
+}
+
+const LARGEST_DOCUMENT = 128 * 1024 * 1024;
+
+/**
+ * An archive whose central directory lists one "document.json" record `copies`
+ * times: a document of nothing but blanks after "{}", 128 MiB as it is
+ * declared and inflates, each record pointing at the same compressed data
+ * (about 130 KB).
+ */
+export function repeatedEntryArchive(copies) {
+  const text = new Uint8Array(LARGEST_DOCUMENT).fill(0x20);
+  text.set(strToU8('{"format":"tqorvane"}'));
+  const data = deflateRawSync(text, { level: 9 });
+  const name = strToU8("document.json");
+  const local = new Uint8Array(30 + name.length + data.length);
+  const lv = new DataView(local.buffer);
+  lv.setUint32(0, 0x04034b50, true);
+  lv.setUint16(4, 20, true);
+  lv.setUint16(8, 8, true);
+  lv.setUint32(14, crc32(text), true);
+  lv.setUint32(18, data.length, true);
+  lv.setUint32(22, text.length, true);
+  lv.setUint16(26, name.length, true);
+  local.set(name, 30);
+  local.set(data, 30 + name.length);
+  const record = new Uint8Array(46 + name.length);
+  const rv = new DataView(record.buffer);
+  rv.setUint32(0, 0x02014b50, true);
+  rv.setUint16(4, 20, true);
+  rv.setUint16(6, 20, true);
+  rv.setUint16(10, 8, true);
+  rv.setUint32(16, crc32(text), true);
+  rv.setUint32(20, data.length, true);
+  rv.setUint32(24, text.length, true);
+  rv.setUint16(28, name.length, true);
+  record.set(name, 46);
+  const out = new Uint8Array(local.length + copies * record.length + 22);
+  out.set(local);
+  for (let i = 0; i < copies; i++) out.set(record, local.length + i * record.length);
+  const ev = new DataView(out.buffer, local.length + copies * record.length);
+  ev.setUint32(0, 0x06054b50, true);
+  ev.setUint16(8, copies, true);
+  ev.setUint16(10, copies, true);
+  ev.setUint32(12, copies * record.length, true);
+  ev.setUint32(16, local.length, true);
+  return out;
+}
+
+/** A document holding, under a field the reader does not know, arrays nested `depth` deep. */
+export function nestedArraysText(depth) {
+  return `{"format":"tqorvane","notes":${"[".repeat(depth)}${"]".repeat(depth)}}`;
+}
+
+/** A document holding, under a field the reader does not know, `n` empty objects. */
+export function emptyObjectsText(n) {
+  return `{"format":"tqorvane","notes":[${"{},".repeat(n - 1)}{}]}`;
+}
+
+/** A document whose one layer holds `n` zeros where its objects belong. */
+export function zeroObjectsText(n) {
+  return `{"format":"tqorvane","pages":[{"layers":[{"objects":[${"0,".repeat(n - 1)}0]}]}]}`;
 }

@@ -12,8 +12,14 @@
 // takes it. The writer refuses what the reader would, and the editor refuses
 // every edit that would take its document past a bound (editLimits), so that
 // every document the editor holds can be saved and opened again.
+//
+// Before the JSON text is parsed, its structure is measured against what a
+// document within the bounds can hold (jsonStructure): parsing builds every
+// value the text describes, whatever the reader would keep of it, and a few
+// megabytes of nested brackets or empty objects describe tens of millions.
 
 import { MAX_LAYERS_PER_PAGE, MAX_OBJECTS_PER_PAGE, MAX_PAGES, MAX_RECORDS, MAX_TEXT_LENGTH } from "../model/documentBounds";
+import type { JsonStructureBounds } from "./jsonStructure";
 
 // What makes a document too large, as the reader's and the writer's refusals name it.
 const MORE_PAGES = "it has more than 1,000 pages";
@@ -30,6 +36,41 @@ export const TOO_MANY_LAYERS = tooLargeToOpen(MORE_LAYERS);
 export const TOO_MANY_OBJECTS = tooLargeToOpen(MORE_OBJECTS);
 export const TOO_MANY_RECORDS = tooLargeToOpen(MORE_RECORDS);
 export const TEXT_TOO_LONG = tooLargeToOpen(LONGER_TEXT);
+
+// Values (objects, arrays, texts, numbers and literals) of the fullest record
+// of each kind as the writer writes it: the record itself and each of its
+// fields, with the fields of the records it holds inline.
+/** The document: format, version, appVersion, pages, currentPageId. */
+const DOCUMENT_VALUES = 1 + 5;
+/** A page: id, name, width, height, background, grid (size, visible, snap), guides, layers. */
+const PAGE_VALUES = 1 + 8 + 3;
+/** A layer: id, name, visible, locked, objects. */
+const LAYER_VALUES = 1 + 5;
+/**
+ * A shape with a group: type, id, kind, x, y, w, h, rotation, text, style (its
+ * nine fields), groupId. A connector holds fewer (19).
+ */
+const OBJECT_VALUES = 1 + 11 + 9;
+/** How deep a document nests: document, pages, page, layers, layer, objects, object, style or end. */
+const DOCUMENT_DEPTH = 8;
+
+/**
+ * The most values a document within the bounds holds: every page with one
+ * layer, the rest of the records shapes with groups (2,097,006).
+ */
+export const MAX_DOCUMENT_VALUES =
+  DOCUMENT_VALUES + MAX_PAGES * (PAGE_VALUES + LAYER_VALUES) + (MAX_RECORDS - MAX_PAGES) * OBJECT_VALUES;
+
+/**
+ * The structure the reader parses: about twice the values and eight times the
+ * depth of the fullest document, so that fields a later version adds still
+ * open, while parsing takes no more than a small multiple of the time and
+ * memory that such a document takes. A text nested deeper is no diagram; one
+ * of more values is refused as too large.
+ */
+export const JSON_STRUCTURE_BOUNDS: JsonStructureBounds = { depth: 8 * DOCUMENT_DEPTH, values: 4_200_000 };
+
+export const TOO_MANY_VALUES = tooLargeToOpen("its document holds more than 4,200,000 values");
 
 type Fields = Record<string, unknown>;
 

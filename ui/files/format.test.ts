@@ -2,7 +2,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { inflateSync, zipSync, strToU8, type Zippable } from "fflate";
+import { deflateSync, inflateSync, zipSync, strToU8, type Zippable } from "fflate";
 import { describe, expect, it, vi } from "vitest";
 import {
   createConnector,
@@ -15,6 +15,7 @@ import {
   type Shape,
 } from "../model/document";
 import {
+  DOCUMENT_MIMETYPE,
   DOCUMENT_TOO_LARGE,
   DOCUMENT_TOO_LARGE_TO_SAVE,
   FILE_TOO_LARGE_TO_SAVE,
@@ -28,7 +29,18 @@ import {
   saveDocumentBytes,
   stampDocument,
 } from "./format";
-import { TEXT_TOO_LONG, TOO_MANY_LAYERS, TOO_MANY_OBJECTS, TOO_MANY_PAGES, TOO_MANY_RECORDS, tooLargeToSave } from "./documentLimits";
+import {
+  JSON_STRUCTURE_BOUNDS,
+  MAX_DOCUMENT_VALUES,
+  TEXT_TOO_LONG,
+  TOO_MANY_LAYERS,
+  TOO_MANY_OBJECTS,
+  TOO_MANY_PAGES,
+  TOO_MANY_RECORDS,
+  TOO_MANY_VALUES,
+  tooLargeToSave,
+} from "./documentLimits";
+import { jsonStructureExcess } from "./jsonStructure";
 
 const enc = new TextEncoder();
 const bytesOf = (text: string) => enc.encode(text);
@@ -286,8 +298,8 @@ describe("reader", () => {
     ["format 0", '{"format":0}'],
     ["format false", '{"format":false}'],
     ["byte-order mark before plain text", "\ufeff{}"],
-    ["deeply nested arrays", "[".repeat(200_000) + "]".repeat(200_000)],
-    ["a page that is a deeply nested array", `{"pages":${"[".repeat(100_000)}${"]".repeat(100_000)}}`],
+    ["arrays nested 64 deep", "[".repeat(64) + "]".repeat(64)],
+    ["a page that is an array nested 63 deep", `{"pages":[${"[".repeat(62)}${"]".repeat(62)}]}`],
   ])("loads the default document: %s", async (_name, text) => {
     const doc = await load(text);
     expect(doc.pages).toHaveLength(1);
@@ -453,6 +465,50 @@ describe("reader", () => {
       expect(await saveOutcome(doc)).toBe(FILE_TOO_LARGE_TO_SAVE);
     }, 120_000);
 
+    it("holds the fullest document at the bounds within half the values it parses, and opens it", async () => {
+      // 1,000 pages of one layer each and 99,000 shapes with every field, a group among them.
+      const shape: Shape = { ...createShape("rect", 0, 0, 140, 64, "x"), groupId: "g" };
+      const pages = Array.from({ length: 1000 }, (_, i) => {
+        const page = createPage();
+        const objects = i < 4 ? Array.from({ length: 24_750 }, () => shape) : [];
+        return { ...page, layers: [{ ...page.layers[0], objects }] };
+      });
+      const doc: DiagramDocument = { ...createDocument(), pages, currentPageId: pages[0].id };
+      const text = documentJsonText(stampDocument(doc));
+      expect(jsonStructureExcess(text, { depth: 8, values: MAX_DOCUMENT_VALUES })).toBeNull();
+      expect(jsonStructureExcess(text, { depth: 8, values: MAX_DOCUMENT_VALUES - 1 })).toBe("values");
+      expect(jsonStructureExcess(text, { depth: 7, values: MAX_DOCUMENT_VALUES })).toBe("depth");
+      expect(JSON_STRUCTURE_BOUNDS.values).toBeGreaterThanOrEqual(2 * MAX_DOCUMENT_VALUES);
+      expect(JSON_STRUCTURE_BOUNDS.depth).toBeGreaterThanOrEqual(2 * 8);
+      const back = await loadDocumentBytes(await saveDocumentBytes(doc));
+      expect(back.pages).toHaveLength(1000);
+      expect(back.pages.slice(0, 5).map((p) => p.layers[0].objects.length)).toEqual([24_750, 24_750, 24_750, 24_750, 0]);
+    }, 120_000);
+
+    const nested = (n: number) => "[".repeat(n) + "]".repeat(n);
+    const zeros = (n: number) => Array.from({ length: n }, () => "0").join(",");
+    it.each([
+      ["arrays nested 65 deep", nested(65), NOT_A_DIAGRAM],
+      ["arrays nested 200,000 deep", nested(200_000), NOT_A_DIAGRAM],
+      ["arrays nested 64 deep under a field the reader does not know", `{"notes":${nested(64)}}`, NOT_A_DIAGRAM],
+      ["a page that is an array nested 64 deep", `{"pages":[${nested(63)}]}`, NOT_A_DIAGRAM],
+      ["an unclosed nesting of 65", "[".repeat(65), NOT_A_DIAGRAM],
+      ["4,200,001 values under a field the reader does not know", `{"notes":[${zeros(4_199_999)}]}`, TOO_MANY_VALUES],
+      ["zeros where objects belong, 4,200,001 values in all", `{"pages":[{"layers":[{"objects":[${zeros(4_199_995)}]}]}]}`, TOO_MANY_VALUES],
+      ["empty objects, 4,200,001 values in all", `{"notes":[${Array.from({ length: 4_199_999 }, () => "{}").join(",")}]}`, TOO_MANY_VALUES],
+      ["4,200,001 values and then text that is not JSON", `[${zeros(4_200_000)},x`, TOO_MANY_VALUES],
+    ])("refuses a text whose structure passes what a document holds: %s", async (_name, text, message) => {
+      expect(() => parseDocumentText(text)).toThrow(new Error(message));
+      await expect(loadDocumentBytes(archive({ "document.json": text }))).rejects.toThrow(new Error(message));
+    });
+
+    it.each([
+      ["4,200,000 values", `{"notes":[${zeros(4_199_998)}]}`],
+      ["zeros where objects belong, 4,200,000 values in all", `{"pages":[{"layers":[{"objects":[${zeros(24_000)}],"notes":[${zeros(4_175_993)}]}]}]}`],
+    ])("opens a text at the bound of values: %s", (_name, text) => {
+      expect(parseDocumentText(text).pages).toHaveLength(1);
+    });
+
     it("refuses another format as not a diagram, however large", () => {
       expect(() => parseDocumentText(`{"format":"other","pages":[${times(2000, "{}")}]}`)).toThrow(new Error(NOT_A_DIAGRAM));
     });
@@ -475,6 +531,100 @@ describe("reader", () => {
     const cd = view.getUint32(bytes.length - 22 + 16, true);
     view.setUint32(cd + 24, MAX_DOCUMENT_JSON_BYTES + 1, true); // uncompressed size in the central directory
     await expect(loadDocumentBytes(bytes)).rejects.toThrow(new Error(DOCUMENT_TOO_LARGE));
+  });
+
+  /**
+   * An archive whose central directory lists each entry of `entries` (name and
+   * stored data) `times` over, every record of an entry pointing at its one
+   * local header, with `declared` as the size of each.
+   */
+  function listedArchive(entries: [name: string, data: Uint8Array, declared: number][], times: number): Uint8Array {
+    const parts: Uint8Array[] = [];
+    const records: Uint8Array[] = [];
+    let offset = 0;
+    for (const [name, data, declared] of entries) {
+      const nameBytes = strToU8(name);
+      const local = new Uint8Array(30 + nameBytes.length + data.length);
+      const lv = new DataView(local.buffer);
+      lv.setUint32(0, 0x04034b50, true);
+      lv.setUint16(4, 20, true);
+      lv.setUint16(8, 8, true);
+      lv.setUint32(18, data.length, true);
+      lv.setUint32(22, declared, true);
+      lv.setUint16(26, nameBytes.length, true);
+      local.set(nameBytes, 30);
+      local.set(data, 30 + nameBytes.length);
+      const record = new Uint8Array(46 + nameBytes.length);
+      const rv = new DataView(record.buffer);
+      rv.setUint32(0, 0x02014b50, true);
+      rv.setUint16(4, 20, true);
+      rv.setUint16(6, 20, true);
+      rv.setUint16(10, 8, true);
+      rv.setUint32(20, data.length, true);
+      rv.setUint32(24, declared, true);
+      rv.setUint16(28, nameBytes.length, true);
+      rv.setUint32(42, offset, true);
+      record.set(nameBytes, 46);
+      for (let i = 0; i < times; i++) records.push(record);
+      parts.push(local);
+      offset += local.length;
+    }
+    const directory = records.reduce((n, r) => n + r.length, 0);
+    const end = new Uint8Array(22);
+    const ev = new DataView(end.buffer);
+    ev.setUint32(0, 0x06054b50, true);
+    ev.setUint16(8, records.length, true);
+    ev.setUint16(10, records.length, true);
+    ev.setUint32(12, directory, true);
+    ev.setUint32(16, offset, true);
+    const out = new Uint8Array(offset + directory + 22);
+    let at = 0;
+    for (const part of [...parts, ...records, end]) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  }
+
+  describe("archives that list entries more than once", () => {
+    const entry = (name: string, text: string): [string, Uint8Array, number] => [name, deflateSync(strToU8(text)), strToU8(text).length];
+    const doc = (name: string) => entry("document.json", `{"pages":[{"name":"${name}"}]}`);
+    // A Deflate stream that is no Deflate stream: inflating it fails.
+    const damaged = new Uint8Array([0xff, 0xff, 0xff, 0xff]);
+
+    it("opens an archive that lists the document once", async () => {
+      const bytes = listedArchive([doc("One"), entry("mimetype", DOCUMENT_MIMETYPE)], 1);
+      expect((await loadDocumentBytes(bytes)).pages.map((p) => p.name)).toEqual(["One"]);
+    });
+
+    it.each([
+      ["one record listed twice", () => listedArchive([doc("A")], 2)],
+      ["one record listed 65,535 times", () => listedArchive([doc("A")], 65_535)],
+      ["two entries of that name", () => listedArchive([doc("A"), doc("B")], 1)],
+    ])("refuses an archive that lists the document more than once as no diagram: %s", async (_name, make) => {
+      await expect(loadDocumentBytes(make())).rejects.toThrow(new Error(NOT_A_DIAGRAM));
+    });
+
+    it.each([
+      ["a record of 128 MiB listed twice", 2, MAX_DOCUMENT_JSON_BYTES],
+      ["a record of 64 MiB and a byte listed twice", 2, MAX_DOCUMENT_JSON_BYTES / 2 + 1],
+      ["a record of 2 MiB listed 65,535 times", 65_535, 2 * 1024 * 1024],
+    ])("refuses an archive whose document entries together ask more than one document takes, before inflating any: %s", async (_name, times, declared) => {
+      // Damaged data: inflating any of it would fail with the ZIP reader's own error instead.
+      const padded = new Uint8Array(Math.ceil(declared / 1000));
+      padded.set(damaged);
+      const bytes = listedArchive([["document.json", padded, declared]], times);
+      await expect(loadDocumentBytes(bytes)).rejects.toThrow(new Error(DOCUMENT_TOO_LARGE));
+    });
+
+    it("never inflates an entry it does not use, however often it is listed", async () => {
+      const padded = new Uint8Array(Math.ceil(MAX_DOCUMENT_JSON_BYTES / 1000));
+      padded.set(damaged);
+      const bytes = listedArchive([doc("One"), ["mimetype", padded, MAX_DOCUMENT_JSON_BYTES]], 1);
+      const again = listedArchive([["notes", padded, MAX_DOCUMENT_JSON_BYTES]], 1000);
+      expect((await loadDocumentBytes(bytes)).pages.map((p) => p.name)).toEqual(["One"]);
+      await expect(loadDocumentBytes(again)).rejects.toThrow(new Error(NOT_A_DIAGRAM));
+    });
   });
 
   it("inflates no more than the declared size", async () => {

@@ -6,10 +6,11 @@
 // reader accepts the archive or the same JSON as plain text and rebuilds the
 // document field by field: missing or mistyped fields take their defaults,
 // unusable objects are dropped, and only a text that is not JSON, a value that
-// is not an object, another `format`, an archive without "document.json" or a
-// document beyond the size bounds (documentLimits) is refused.
+// is not an object, another `format`, an archive that does not list
+// "document.json" exactly once, or a document beyond the size bounds
+// (documentLimits) is refused.
 
-import type { Unzipped } from "fflate";
+import type { UnzipFileInfo, Unzipped } from "fflate";
 import {
   APP_VERSION,
   CONNECTOR_KINDS,
@@ -33,7 +34,16 @@ import {
   type ShapeKind,
   type ShapeStyle,
 } from "../model/document";
-import { boundedText, documentSaveRefusal, documentSizeRefusal, tooLargeToOpen, tooLargeToSave } from "./documentLimits";
+import {
+  JSON_STRUCTURE_BOUNDS,
+  TOO_MANY_VALUES,
+  boundedText,
+  documentSaveRefusal,
+  documentSizeRefusal,
+  tooLargeToOpen,
+  tooLargeToSave,
+} from "./documentLimits";
+import { jsonStructureExcess } from "./jsonStructure";
 
 export { DOCUMENT_FORMAT };
 
@@ -162,42 +172,73 @@ export async function loadDocumentBytes(bytes: Uint8Array | readonly number[]): 
 }
 
 function isZipReaderError(error: unknown): boolean {
-  // The ZIP reader's own errors carry a numeric code.
   return error instanceof Error && typeof (error as { code?: unknown }).code === "number";
 }
 
-/** The bytes of the entry "document.json"; refuses an archive without one. */
+/** The size an entry takes once inflated, as its central directory record declares it. */
+function declaredSize(file: UnzipFileInfo): number {
+  return file.compression === 0 ? file.size : file.originalSize;
+}
+
+/**
+ * The bytes of the entry "document.json". The central directory is read first
+ * without inflating anything: it may list that name many times (its records
+ * may even all point at the same data), and inflating each in turn would take
+ * minutes to hours. Entries of that name that together declare more than one
+ * document may take make the file too large; an archive that lists the name
+ * other than once is no diagram. Then the one entry is inflated, into a buffer
+ * of its declared size; no other entry ever is.
+ */
 function readDocumentEntry(data: Uint8Array, { unzipSync }: ZipLibrary): Uint8Array {
-  let files: Unzipped;
-  let tooLarge = false;
-  try {
-    files = unzipSync(data, {
+  let listed = 0;
+  let declared = 0;
+  const tooLarge = new Error(DOCUMENT_TOO_LARGE);
+  zipReading(() =>
+    unzipSync(data, {
       filter(file) {
-        if (file.name !== DOCUMENT_ENTRY) return false;
-        // The ZIP reader inflates into a buffer of the declared size and never grows
-        // it, so bounding the declared size bounds the memory the entry can take.
-        const size = file.compression === 0 ? file.size : file.originalSize;
-        if (size > MAX_DOCUMENT_JSON_BYTES) {
-          tooLarge = true;
-          throw new Error(DOCUMENT_TOO_LARGE);
+        if (file.name === DOCUMENT_ENTRY) {
+          listed += 1;
+          declared += declaredSize(file);
+          // The rest of the directory need not be read.
+          if (declared > MAX_DOCUMENT_JSON_BYTES) throw tooLarge;
         }
-        return true;
+        return false;
       },
-    });
-  } catch (error) {
-    if (tooLarge) throw new Error(DOCUMENT_TOO_LARGE);
-    if (isZipReaderError(error)) throw error;
-    // The ZIP reader works from offsets and sizes read out of untrusted bytes; any
-    // other fault inside it is reported as the damaged archive it stems from.
-    throw new Error("invalid zip data");
-  }
+    }),
+    tooLarge,
+  );
+  if (listed !== 1) throw new Error(NOT_A_DIAGRAM);
+  // The ZIP reader inflates into a buffer of the declared size and never grows it.
+  const files = zipReading(() => unzipSync(data, { filter: (file) => file.name === DOCUMENT_ENTRY }));
   const entry = files[DOCUMENT_ENTRY];
   if (entry === undefined) throw new Error(NOT_A_DIAGRAM);
   return entry;
 }
 
-/** Parses JSON text into a document; a text that is not JSON is refused. */
+/**
+ * Runs the ZIP reader. It works from offsets and sizes read out of untrusted
+ * bytes: its own errors (which carry a numeric code) and the refusal given
+ * pass through, and any other fault inside it is reported as the damaged
+ * archive it stems from.
+ */
+function zipReading(read: () => Unzipped, refusal?: Error): Unzipped {
+  try {
+    return read();
+  } catch (error) {
+    if (error === refusal || isZipReaderError(error)) throw error;
+    throw new Error("invalid zip data");
+  }
+}
+
+/**
+ * Parses JSON text into a document; a text that is not JSON is refused, and
+ * so is one whose structure passes what a document within the bounds holds,
+ * before the parser builds it.
+ */
 export function parseDocumentText(text: string): DiagramDocument {
+  const excess = jsonStructureExcess(text, JSON_STRUCTURE_BOUNDS);
+  if (excess === "depth") throw new Error(NOT_A_DIAGRAM);
+  if (excess === "values") throw new Error(TOO_MANY_VALUES);
   let value: unknown;
   try {
     value = JSON.parse(text);
