@@ -75,9 +75,6 @@ std::string dangling_link_reason(const std::string& path) {
 std::string folder_reason(const std::string& path, int access_mode, bool* missing = nullptr) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) {
-    const int err = errno;
-    if (auto reason = dangling_link_reason(path); !reason.empty()) return reason;
-    errno = err;
     if (errno == ENOENT && missing) {
       *missing = true;
       return "";

@@ -13,6 +13,8 @@ namespace tq::account {
 // disconnected from message bus without replying" (NoReply), and calls after
 // it find the name without an owner.
 bool storage_unavailable(const GError* e) {
+  // GDBus's own "no reply": the service did not answer within the bus call's timeout.
+  if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return true;
   if (e->domain == SECRET_ERROR) return e->code == SECRET_ERROR_IS_LOCKED || e->code == SECRET_ERROR_NO_SUCH_OBJECT;
   if (e->domain == G_DBUS_ERROR) {
     return e->code == G_DBUS_ERROR_SERVICE_UNKNOWN || e->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||

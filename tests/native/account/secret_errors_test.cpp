@@ -49,12 +49,13 @@ TEST(SecretErrors, AServiceThatIsNotThereMakesTheStorageUnavailable) {
       {remote("org.freedesktop.DBus.Error.Disconnected", "gone"),
        "Couldn't access platform secure storage: GDBus.Error:org.freedesktop.DBus.Error.Disconnected: gone"},
       {local(SECRET_ERROR, SECRET_ERROR_IS_LOCKED, "locked"), "Couldn't access platform secure storage: locked"},
+      // A service that does not answer a bus call within the bus's timeout (a daemon that hangs).
+      {local(G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "Timeout was reached"),
+       "Couldn't access platform secure storage: Timeout was reached"},
       // Failures of a service that is there.
       {remote("org.freedesktop.DBus.Error.AccessDenied", "no"),
        "Platform secure storage failure: GDBus.Error:org.freedesktop.DBus.Error.AccessDenied: no"},
       {local(SECRET_ERROR, SECRET_ERROR_PROTOCOL, "bad answer"), "Platform secure storage failure: bad answer"},
-      {local(G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "Timeout was reached"),
-       "Platform secure storage failure: Timeout was reached"},
   };
   for (const auto& c : cases) EXPECT_EQ(storage_error(c.error.get()), c.text);
 }
