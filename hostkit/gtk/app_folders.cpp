@@ -65,7 +65,7 @@ std::string dangling_link_reason(const std::string& path) {
   std::error_code ec;
   fs::path target = fs::read_symlink(path, ec);
   if (ec) return "";
-  if (target.is_relative()) target = fs::path(path).parent_path() / target;
+  if (target.is_relative()) target = (fs::path(path).parent_path() / target).lexically_normal();
   return "it is a link to " + target.string() + (err == ENOENT ? ", which does not exist" : ": " + std::string(std::strerror(err)));
 }
 

@@ -222,3 +222,19 @@ def case_folders_cache_unusable(c):
     finally:
         user.release()
     expect(os.path.isdir(os.path.join(user.data, "localstorage")), "the page's storage is not in the data folder")
+    # The user's cache or configuration folder as a link to nowhere (one on a tmpfs, gone after a
+    # reboot) is as good as missing: the application starts, and its settings are there.
+    for key in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
+        folder = c.env[key]
+        aside = folder + ".aside"
+        os.rename(folder, aside)
+        os.symlink(folder + ".gone", folder)
+        if user.as_root:
+            os.lchown(folder, OTHER_UID, OTHER_UID)
+        try:
+            status, lines, _ = user.run("folders_cache.js", {"RUN": "second"})
+            expect(status == 0 and "test script result: ok" in lines,
+                   f"with {key} a link to nowhere the application did not start as usual (status {status})")
+        finally:
+            os.remove(folder)
+            os.rename(aside, folder)

@@ -36,9 +36,8 @@ const fieldShows = async (menu, want) => {
   const before = chosen.length;
   check(await test.chooseMenu("Edit", menu), "no Edit > " + menu);
   await until(() => chosen.length > before, "Edit > " + menu + " to reach the page");
-  await test.sleep(300);
-  const shown = $("textarea.shape-editor")?.value;
-  check(shown === want, "the text field shows " + JSON.stringify(shown) + " after Edit > " + menu + ", expected " + JSON.stringify(want));
+  await until(() => $("textarea.shape-editor")?.value === want,
+              () => "the text field shows " + JSON.stringify($("textarea.shape-editor")?.value) + " after Edit > " + menu + ", expected " + JSON.stringify(want));
   check(document.activeElement === $("textarea.shape-editor"), "the text field lost the focus to Edit > " + menu);
   check(textOf("s_a") === want, "Edit > " + menu + " gave the shape the text " + JSON.stringify(textOf("s_a")));
   await until(() => $(".format-panel textarea")?.value === want,
