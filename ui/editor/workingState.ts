@@ -178,13 +178,11 @@ export function makeEditor(
       return true;
     },
     /**
-     * The text of a shape of the current page as the document holds it once the
-     * text held from the in-place editor is in; reading it commits nothing. None
-     * for a shape that is not there.
+     * The text typed into the in-place editor for a shape that the document
+     * does not hold yet; reading it commits nothing. None when there is none.
      */
-    shapeText(id: string): string | null {
-      if (heldText?.id === id) return heldText.text;
-      return shapeIndex(currentPage(read().document)).get(id)?.text ?? null;
+    heldTextOf(id: string): string | null {
+      return heldText?.id === id ? heldText.text : null;
     },
     // The selection keeps only the objects that the document returned to still holds.
     undoEdit() {

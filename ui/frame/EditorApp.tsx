@@ -262,7 +262,7 @@ export function EditorApp(): JSX.Element {
             <ShapeTextEditor
               key={editingShape.id}
               shape={editingShape}
-              text={handle.editor.shapeText(editingShape.id) ?? editingShape.text}
+              text={handle.editor.heldTextOf(editingShape.id) ?? editingShape.text}
               zoom={state.zoom}
               pan={state.pan}
               onText={onText}
