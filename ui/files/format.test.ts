@@ -638,6 +638,25 @@ describe("reader", () => {
     await expect(loadDocumentBytes(handZip("document.json", 8, block, 1))).rejects.toThrow(new Error(NOT_A_DIAGRAM));
   });
 
+  it("stops inflating once the declared size is in, however far the stream goes on", async () => {
+    // One fixed-Huffman block: "{}", then 100,000 copies of 258 bytes of its last byte, and no end:
+    // about 26 MB more than the two bytes declared, in 160 KB. Inflating past the declared size
+    // would work through all of it and then fail at the missing end.
+    const bits: number[] = [1, 1, 0];
+    const code = (value: number, length: number) => {
+      for (let i = length - 1; i >= 0; i--) bits.push((value >> i) & 1);
+    };
+    code(0x30 + 0x7b, 8);
+    code(0x30 + 0x7d, 8);
+    for (let i = 0; i < 100_000; i++) {
+      code(0xc5, 8); // length 258
+      code(0, 5); // distance 1
+    }
+    const stream = new Uint8Array(Math.ceil(bits.length / 8));
+    bits.forEach((bit, i) => (stream[i >> 3] |= bit << (i & 7)));
+    expect((await loadDocumentBytes(handZip("document.json", 8, stream, 2))).pages).toHaveLength(1);
+  });
+
   it("lets an unknown compression method through as the ZIP reader's error", async () => {
     await expect(loadDocumentBytes(handZip("document.json", 12, strToU8("{}"), 2))).rejects.toThrow(
       "unknown compression type 12",

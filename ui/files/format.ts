@@ -10,7 +10,7 @@
 // "document.json" exactly once, or a document beyond the size bounds
 // (documentLimits) is refused.
 
-import type { UnzipFileInfo, Unzipped } from "fflate";
+import type { UnzipFileInfo } from "fflate";
 import {
   APP_VERSION,
   CONNECTOR_KINDS,
@@ -186,10 +186,11 @@ function declaredSize(file: UnzipFileInfo): number {
  * may even all point at the same data), and inflating each in turn would take
  * minutes to hours. Entries of that name that together declare more than one
  * document may take make the file too large; an archive that lists the name
- * other than once is no diagram. Then the one entry is inflated, into a buffer
- * of its declared size; no other entry ever is.
+ * other than once is no diagram. Then the one entry is inflated, up to its
+ * declared size and no further; no other entry ever is.
  */
-function readDocumentEntry(data: Uint8Array, { unzipSync }: ZipLibrary): Uint8Array {
+function readDocumentEntry(data: Uint8Array, zip: ZipLibrary): Uint8Array {
+  const { unzipSync } = zip;
   let listed = 0;
   let declared = 0;
   const tooLarge = new Error(DOCUMENT_TOO_LARGE);
@@ -208,11 +209,42 @@ function readDocumentEntry(data: Uint8Array, { unzipSync }: ZipLibrary): Uint8Ar
     tooLarge,
   );
   if (listed !== 1) throw new Error(NOT_A_DIAGRAM);
-  // The ZIP reader inflates into a buffer of the declared size and never grows it.
-  const files = zipReading(() => unzipSync(data, { filter: (file) => file.name === DOCUMENT_ENTRY }));
-  const entry = files[DOCUMENT_ENTRY];
-  if (entry === undefined) throw new Error(NOT_A_DIAGRAM);
-  return entry;
+  return zipReading(() => inflateDocumentEntry(data, declared, zip));
+}
+
+/** Compressed bytes handed to the inflater at a time: what one piece can inflate to stays small. */
+const INFLATE_PIECE_BYTES = 16 * 1024;
+
+/**
+ * The entry "document.json", inflated piece by piece and cut at its declared
+ * size. A Deflate stream can inflate to about a thousand times its own size
+ * whatever the directory declares; inflating it whole, even into a buffer of
+ * the declared size, would work through all of that output. The stream is
+ * stopped as soon as the declared bytes are in.
+ */
+function inflateDocumentEntry(data: Uint8Array, size: number, { Unzip, UnzipInflate }: ZipLibrary): Uint8Array {
+  const out = new Uint8Array(size);
+  let at = 0;
+  let found = false;
+  let done = false;
+  const unzip = new Unzip((file) => {
+    if (file.name !== DOCUMENT_ENTRY || found) return;
+    found = true;
+    file.ondata = (error, chunk, final) => {
+      if (error) throw error;
+      const taken = Math.min(chunk.length, size - at);
+      out.set(chunk.subarray(0, taken), at);
+      at += taken;
+      if (final || at >= size) done = true;
+    };
+    file.start();
+  });
+  unzip.register(UnzipInflate);
+  for (let from = 0; from < data.length && !done; from += INFLATE_PIECE_BYTES) {
+    unzip.push(data.subarray(from, from + INFLATE_PIECE_BYTES), from + INFLATE_PIECE_BYTES >= data.length);
+  }
+  if (!found) throw new Error(NOT_A_DIAGRAM);
+  return out.subarray(0, at);
 }
 
 /**
@@ -221,7 +253,7 @@ function readDocumentEntry(data: Uint8Array, { unzipSync }: ZipLibrary): Uint8Ar
  * pass through, and any other fault inside it is reported as the damaged
  * archive it stems from.
  */
-function zipReading(read: () => Unzipped, refusal?: Error): Unzipped {
+function zipReading<T>(read: () => T, refusal?: Error): T {
   try {
     return read();
   } catch (error) {
