@@ -6,8 +6,9 @@
 // before anything could look at the result.
 //
 // The pass does not check the text: on valid JSON it counts exactly what the
-// parser would build, and on text that is not JSON it counts every value of
-// the longest valid beginning, which is all the parser builds before it fails.
+// parser would build; on text that is not JSON it goes on counting the values
+// it meets, so such a text may be called too large where the parser would
+// call it malformed. Either way it is refused.
 
 /** How deep a text may nest, and how many values it may hold. */
 export interface JsonStructureBounds {
