@@ -42,7 +42,13 @@ std::optional<hostkit::InvokeAnswer> expected_stat(CommandArgs& args, const std:
   if (!v.contains("mtime_ms") || !v["mtime_ms"].is_number() || !v.contains("size") || !v["size"].is_number_integer() ||
       v["size"].get<std::int64_t>() < 0)
     return hostkit::InvokeAnswer::error(hostkit::arg_error(command, "expect", "expected a map of mtime_ms and size"));
-  out = files::ExpectedStat{v["mtime_ms"].get<double>(), v["size"].get<std::uint64_t>()};
+  out = files::ExpectedStat{v["mtime_ms"].get<double>(), v["size"].get<std::uint64_t>(), std::nullopt, std::nullopt};
+  // The file's identity, when the page has it.
+  for (const char* key : {"ino", "dev"}) {
+    if (!v.contains(key)) continue;
+    if (!v[key].is_number()) return hostkit::InvokeAnswer::error(hostkit::arg_error(command, "expect", "expected a number for " + std::string(key)));
+    (std::string(key) == "ino" ? out->ino : out->dev) = v[key].get<double>();
+  }
   return std::nullopt;
 }
 
