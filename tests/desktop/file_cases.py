@@ -377,15 +377,20 @@ def case_files_watcher(c):
             full = put(".agent-whole", whole)
             agents.append(OnEvent(half, IN_OPEN, lambda: os.rename(full, watched)))
             os.rename(half, watched)
+        elif step == "race-open":
+            # The moment the application opens the document to open it again, the agent's version
+            # replaces it.
+            during = put(".agent-during-open", doc_bytes("Agent during open"))
+            agents.append(OnEvent(watched, IN_OPEN, lambda: os.rename(during, watched)))
         write_file(os.path.join(d, "done-" + step), b"")
 
-    status, lines = follow(start_files(c, "files_watcher.js", {"DIR": d}, answers=[f"open {watched}"]), on_line)
+    status, lines = follow(start_files(c, "files_watcher.js", {"DIR": d}, answers=[f"open {watched}"] * 2), on_line)
     expect_ok(status, lines)
     # "Keep mine" then Save: the editor's version (two pages from the reload) overwrote the outside one.
     expect(snapshot.get("saved") == ["Outside", "Two"], f"after Keep mine and Save: {snapshot.get('saved')}")
     for agent in agents:
         expect(agent.wait(5) and agent.error is None, f"an agent did not act: {agent.error}")
-    expect(page_names(watched) == ["Agent whole", "Two"], f"at the end: {page_names(watched)}")
+    expect(page_names(watched) == ["Agent during open"], f"at the end: {page_names(watched)}")
 
 
 def case_files_shared(c):

@@ -52,4 +52,11 @@ await waitDriver("race-read");
 await until(() => bannerText().includes("could not be reloaded yet"), () => "the failed reload, banner " + bannerText(), 15000);
 await until(() => firstPage() === "Agent whole", () => "the whole version, page " + firstPage(), 15000);
 check(!isDirty(), "a reloaded document counts as unsaved");
+
+// An agent renames its version into place while the document is opened again: the version opened
+// is the one read, and the agent's is a change made outside, reloaded.
+await waitDriver("race-open");
+await menu("file-open"); // answered by the driver: watched.tqorvane
+await until(() => firstPage() === "Agent during open", () => "the agent's version after the open, page " + firstPage(), 15000);
+check(!isDirty(), "a reloaded document counts as unsaved");
 return "ok";
