@@ -384,7 +384,7 @@ def case_files_watcher(c):
             agents.append(OnEvent(watched, IN_OPEN, lambda: os.rename(during, watched)))
         write_file(os.path.join(d, "done-" + step), b"")
 
-    status, lines = follow(start_files(c, "files_watcher.js", {"DIR": d}, answers=[f"open {watched}"] * 2), on_line)
+    status, lines = follow(start_files(c, "files_watcher.js", {"DIR": d}, answers=[f"open {watched}"]), on_line)
     expect_ok(status, lines)
     # "Keep mine" then Save: the editor's version (two pages from the reload) overwrote the outside one.
     expect(snapshot.get("saved") == ["Outside", "Two"], f"after Keep mine and Save: {snapshot.get('saved')}")
