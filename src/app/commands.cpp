@@ -44,11 +44,14 @@ std::optional<hostkit::InvokeAnswer> expected_stat(CommandArgs& args, const std:
     return hostkit::InvokeAnswer::error(hostkit::arg_error(command, "expect", "expected a map of mtime_ms and size"));
   out = files::ExpectedStat{v["mtime_ms"].get<double>(), v["size"].get<std::uint64_t>(), std::nullopt, std::nullopt};
   // The file's identity, when the page has it.
-  for (const char* key : {"ino", "dev"}) {
-    if (!v.contains(key)) continue;
-    if (!v[key].is_number()) return hostkit::InvokeAnswer::error(hostkit::arg_error(command, "expect", "expected a number for " + std::string(key)));
-    (std::string(key) == "ino" ? out->ino : out->dev) = v[key].get<double>();
-  }
+  const auto number = [&v](const char* key, std::optional<double>& into) {
+    if (!v.contains(key)) return true;
+    if (!v[key].is_number()) return false;
+    into = v[key].get<double>();
+    return true;
+  };
+  if (!number("ino", out->ino) || !number("dev", out->dev))
+    return hostkit::InvokeAnswer::error(hostkit::arg_error(command, "expect", "expected numbers for ino and dev"));
   return std::nullopt;
 }
 
