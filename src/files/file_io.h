@@ -52,9 +52,9 @@ ReadOutcome read_to_end(int fd, std::uint64_t size_hint, std::uint64_t limit);
 
 // Reads a regular file (links followed) of at most `limit` bytes. Folders,
 // FIFOs, sockets and devices are refused without blocking.
-// `after_whole_read`, when set, runs once the bytes are read and before the
-// file's status is taken again (tests change the file there).
 ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit);
+// When set, runs once a whole read has taken the file's bytes and before it
+// takes the file's status again (tests change the file there).
 extern void (*after_whole_read)(const std::string& path);
 
 // Replaces the content of the file at `path` so that it never holds a
