@@ -42,7 +42,16 @@ std::optional<hostkit::InvokeAnswer> expected_stat(CommandArgs& args, const std:
   if (!v.contains("mtime_ms") || !v["mtime_ms"].is_number() || !v.contains("size") || !v["size"].is_number_integer() ||
       v["size"].get<std::int64_t>() < 0)
     return hostkit::InvokeAnswer::error(hostkit::arg_error(command, "expect", "expected a map of mtime_ms and size"));
-  out = files::ExpectedStat{v["mtime_ms"].get<double>(), v["size"].get<std::uint64_t>()};
+  out = files::ExpectedStat{v["mtime_ms"].get<double>(), v["size"].get<std::uint64_t>(), std::nullopt, std::nullopt};
+  // The file's identity, when the page has it.
+  const auto number = [&v](const char* key, std::optional<double>& into) {
+    if (!v.contains(key)) return true;
+    if (!v[key].is_number()) return false;
+    into = v[key].get<double>();
+    return true;
+  };
+  if (!number("ino", out->ino) || !number("dev", out->dev))
+    return hostkit::InvokeAnswer::error(hostkit::arg_error(command, "expect", "expected numbers for ino and dev"));
   return std::nullopt;
 }
 

@@ -37,8 +37,18 @@ double mtime_ms(const struct stat& st) {
 // answers compare equal.
 bool as_expected(const struct stat& st, const std::optional<ExpectedStat>& expect) {
   if (!expect) return true;
+  if (expect->ino && static_cast<double>(st.st_ino) != *expect->ino) return false;
+  if (expect->dev && static_cast<double>(st.st_dev) != *expect->dev) return false;
   return st.st_mtim.tv_sec >= 0 && mtime_ms(st) == expect->mtime_ms &&
          static_cast<std::uint64_t>(st.st_size) == expect->size;
+}
+
+// Whether the open file still has the status expected once its bytes are
+// read: a write in place meanwhile moves its time or size.
+bool still_as_expected(int fd, const std::optional<ExpectedStat>& expect) {
+  if (!expect) return true;
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && as_expected(st, expect);
 }
 
 }  // namespace
@@ -57,7 +67,8 @@ Result<Bytes> read_file_bytes_raw(const std::string& path, const std::optional<E
   auto read = detail::read_regular_file(path, kMaxReadBytes);
   if (read.too_large) return Result<Bytes>::failure("Could not read " + path + ": " + kTooLarge);
   if (!read.ok) return Result<Bytes>::failure("Could not read " + path + ": " + read.error);
-  if (!as_expected(read.st, expect)) return Result<Bytes>::failure("Could not read " + path + ": " + kChanged);
+  if (!as_expected(read.st, expect) || (expect && !as_expected(read.end_st, expect)))
+    return Result<Bytes>::failure("Could not read " + path + ": " + kChanged);
   return Result<Bytes>::success(std::move(read.bytes));
 }
 
@@ -86,6 +97,10 @@ std::optional<std::size_t> FileReader::read(std::uint8_t* into, std::size_t coun
       return std::nullopt;
     }
     offset_ += static_cast<std::uint64_t>(n);
+    if (offset_ == size_ && !still_as_expected(fd_, expect_)) {
+      error = "Could not read " + path_ + ": " + kChanged;
+      return std::nullopt;
+    }
     return static_cast<std::size_t>(n);
   }
 }
@@ -101,11 +116,15 @@ Result<std::shared_ptr<FileReader>> open_file_bytes(const std::string& path, con
     ::close(opened.fd);
     return R::failure("Could not read " + path + ": " + kChanged);
   }
-  if (opened.size >= kWholeReadBytes) return R::success(std::make_shared<FileReader>(opened.fd, opened.size, path));
+  if (opened.size >= kWholeReadBytes)
+    return R::success(std::make_shared<FileReader>(opened.fd, opened.size, path, expect));
   auto read = detail::read_to_end(opened.fd, opened.size, kMaxReadBytes);
+  if (detail::after_whole_read) detail::after_whole_read(path);
+  const bool unchanged = still_as_expected(opened.fd, expect);
   ::close(opened.fd);
   if (read.too_large) return R::failure("Could not read " + path + ": " + kTooLarge);
   if (!read.ok) return R::failure("Could not read " + path + ": " + read.error);
+  if (!unchanged) return R::failure("Could not read " + path + ": " + kChanged);
   return R::success(std::make_shared<FileReader>(std::move(read.bytes)));
 }
 
@@ -164,6 +183,8 @@ json stat_answer(const struct stat& st) {
   json out = json::object();
   out["mtime_ms"] = mtime_ms(st);
   out["size"] = static_cast<std::uint64_t>(st.st_size);
+  out["ino"] = static_cast<std::uint64_t>(st.st_ino);
+  out["dev"] = static_cast<std::uint64_t>(st.st_dev);
   return out;
 }
 

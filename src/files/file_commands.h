@@ -63,10 +63,13 @@ inline constexpr std::size_t kMaxRecentFiles = 12;
 // ---- Plain file commands -------------------------------------------------
 
 // A file's status as `file_stat` answers it: what a caller expects the file
-// it reads to be.
+// it reads to be. The file's identity (inode and device) is compared only
+// when given; it arrives as a page's number, so it is compared as one.
 struct ExpectedStat {
   double mtime_ms = 0;
   std::uint64_t size = 0;
+  std::optional<double> ino;
+  std::optional<double> dev;
 };
 
 // `read_file_bytes`: the regular file's whole content as a JSON array of
@@ -74,9 +77,10 @@ struct ExpectedStat {
 // folder, a FIFO or device, and a file over kMaxReadBytes: "file is larger
 // than 64 MiB"). An in-place save of the file that was cut short is put
 // right first (see repair_unfinished_save). With `expect`, the file opened
-// must have that status, taken from the open file before its bytes are read,
-// else the read fails with "the file changed before it was read": the bytes
-// answered are then those of the file that had the status expected.
+// must have that status, taken from the open file before its bytes are read
+// and again once they all are, else the read fails with "the file changed
+// before it was read": the bytes answered are then those of the file that had
+// the status expected, and no write to it came between.
 Result<json> read_file_bytes(const std::string& path, const std::optional<ExpectedStat>& expect = {});
 // The same, answering the raw bytes (for callers that serialise them directly).
 Result<Bytes> read_file_bytes_raw(const std::string& path, const std::optional<ExpectedStat>& expect = {});
@@ -91,7 +95,10 @@ Result<Bytes> read_file_bytes_raw(const std::string& path, const std::optional<E
 //   while (auto n = opened.value()->read(buf, sizeof buf, error)) if (*n == 0) break; ...
 class FileReader {
  public:
-  FileReader(int fd, std::uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+  // With `expect`, the file's status is taken again once its last byte is
+  // read, and the read fails when it is no longer that status.
+  FileReader(int fd, std::uint64_t size, std::string path, std::optional<ExpectedStat> expect = {})
+      : fd_(fd), size_(size), path_(std::move(path)), expect_(std::move(expect)) {}
   // Bytes read already.
   explicit FileReader(Bytes bytes) : size_(bytes.size()), bytes_(std::move(bytes)) {}
   ~FileReader();
@@ -108,6 +115,7 @@ class FileReader {
   std::uint64_t size_;
   std::uint64_t offset_ = 0;
   std::string path_;
+  std::optional<ExpectedStat> expect_;
   Bytes bytes_;  // the whole content, when read at the opening
 };
 
@@ -142,8 +150,10 @@ Result<json> write_file_bytes(const std::string& path, ByteSource& contents);
 json repair_unfinished_save(const std::string& path);
 bool repair_unfinished_save(const std::string& path, const Result<std::filesystem::path>& data_dir);
 
-// `file_stat`: {"mtime_ms": double, "size": integer} following symbolic
-// links, or null when the path cannot be examined or predates 1970.
+// `file_stat`: {"mtime_ms": double, "size": integer, "ino": integer,
+// "dev": integer} following symbolic links, or null when the path cannot be
+// examined or predates 1970. The inode and device tell a file renamed into
+// place (it keeps them) from another one of the same size and time.
 json file_stat(const std::string& path);
 // The same answer for a status already taken.
 json stat_answer(const struct stat& st);

@@ -19,6 +19,19 @@ const char kNotRegular[] = "Not a regular file";
 
 }  // namespace
 
+int write_all(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 OpenOutcome open_regular_file(const std::string& path, std::uint64_t limit) {
   OpenOutcome out;
   auto fail = [&](int err, int fd = -1) {
@@ -75,6 +88,8 @@ ReadOutcome read_to_end(int fd, std::uint64_t size_hint, std::uint64_t limit) {
   return out;
 }
 
+void (*after_whole_read)(const std::string& path) = nullptr;
+
 ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit) {
   OpenOutcome opened = open_regular_file(path, limit);
   if (opened.fd < 0) {
@@ -86,6 +101,8 @@ ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit) {
   }
   ReadOutcome out = read_to_end(opened.fd, opened.size, limit);
   out.st = opened.st;
+  if (after_whole_read) after_whole_read(path);
+  if (::fstat(opened.fd, &out.end_st) != 0) out.end_st = {};
   ::close(opened.fd);
   return out;
 }

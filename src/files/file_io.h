@@ -17,9 +17,14 @@ namespace tq::files::detail {
 // The operating system's description of the error number `err`.
 std::string sys_error(int err);
 
+// Writes all bytes, retrying short writes and interrupted calls. Answers 0,
+// or the error number.
+int write_all(int fd, const std::uint8_t* data, std::size_t size);
+
 struct ReadOutcome {
   bool ok = false;
   struct stat st {};  // the status of the file read, taken as it was opened
+  struct stat end_st {};  // its status again once every byte was read (all zero if it could not be taken)
   bool too_large = false;  // the file is (or grew) larger than the limit
   std::vector<std::uint8_t> bytes;
   std::string error;  // set when !ok
@@ -48,6 +53,9 @@ ReadOutcome read_to_end(int fd, std::uint64_t size_hint, std::uint64_t limit);
 // Reads a regular file (links followed) of at most `limit` bytes. Folders,
 // FIFOs, sockets and devices are refused without blocking.
 ReadOutcome read_regular_file(const std::string& path, std::uint64_t limit);
+// When set, runs once a whole read has taken the file's bytes and before it
+// takes the file's status again (tests change the file there).
+extern void (*after_whole_read)(const std::string& path);
 
 // Replaces the content of the file at `path` so that it never holds a
 // partial document: the bytes go into a new file in the same folder that

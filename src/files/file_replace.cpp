@@ -33,20 +33,6 @@ namespace tq::files::detail {
 namespace fs = std::filesystem;
 namespace {
 
-// Writes all bytes, retrying short writes and interrupted calls.
-int write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // Writes every piece of the source; answers "" or the error.
 std::string write_source(int fd, ByteSource& source) {
   for (;;) {

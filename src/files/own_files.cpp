@@ -46,19 +46,6 @@ int open_own_folder(const std::string& path, bool make, Folder& out, std::string
   return out.fd < 0 ? errno : 0;
 }
 
-int write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // A temporary name beside `name`, hidden and without its extension, so that
 // readers of the folder do not take it for one of the files themselves.
 std::string temporary_name(const std::string& name) {
@@ -84,7 +71,7 @@ Result<json> write_own_file(const std::string& path, const Bytes& contents) {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return Result<json>::failure(detail::sys_error(errno));
-  int err = write_all(fd, contents.data(), contents.size());
+  int err = detail::write_all(fd, contents.data(), contents.size());
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err == 0 && ::renameat(folder.fd, temp.c_str(), folder.fd, name.c_str()) != 0) err = errno;
   if (err != 0) {

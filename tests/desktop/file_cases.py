@@ -377,6 +377,11 @@ def case_files_watcher(c):
             full = put(".agent-whole", whole)
             agents.append(OnEvent(half, IN_OPEN, lambda: os.rename(full, watched)))
             os.rename(half, watched)
+        elif step == "race-open":
+            # The moment the application opens the document to open it again, the agent's version
+            # replaces it.
+            during = put(".agent-during-open", doc_bytes("Agent during open"))
+            agents.append(OnEvent(watched, IN_OPEN, lambda: os.rename(during, watched)))
         write_file(os.path.join(d, "done-" + step), b"")
 
     status, lines = follow(start_files(c, "files_watcher.js", {"DIR": d}, answers=[f"open {watched}"]), on_line)
@@ -385,7 +390,7 @@ def case_files_watcher(c):
     expect(snapshot.get("saved") == ["Outside", "Two"], f"after Keep mine and Save: {snapshot.get('saved')}")
     for agent in agents:
         expect(agent.wait(5) and agent.error is None, f"an agent did not act: {agent.error}")
-    expect(page_names(watched) == ["Agent whole", "Two"], f"at the end: {page_names(watched)}")
+    expect(page_names(watched) == ["Agent during open"], f"at the end: {page_names(watched)}")
 
 
 def case_files_shared(c):

@@ -8,7 +8,7 @@ function setup() {
     st: { mtimeMs: 1000.25, size: 10 } as StatInfo | null,
     dirty: false,
     reloads: 0,
-    failReload: false,
+    failReload: false as boolean | string,
     expected: [] as Array<StatInfo | null>,
     /** What lands at the path while the reload reads it. */
     duringRead: null as StatInfo | null,
@@ -25,6 +25,7 @@ function setup() {
       env.expected.push(expect);
       if (env.duringRead) env.st = env.duringRead;
       env.duringRead = null;
+      if (typeof env.failReload === "string") throw env.failReload;
       if (env.failReload) throw new Error("not a diagram");
       w.synced("/h/TQ Apps/plan.tqorvane", expect);
     },
@@ -55,6 +56,10 @@ describe("sameFileStat", () => {
     [{ mtimeMs: 5, size: 1 }, { mtimeMs: 5.999, size: 1 }, true],
     [{ mtimeMs: 5, size: 1 }, { mtimeMs: 6, size: 1 }, false],
     [{ mtimeMs: 5, size: 1 }, { mtimeMs: 5, size: 2 }, false],
+    [{ mtimeMs: 5, size: 1, ino: 9, dev: 2 }, { mtimeMs: 5.5, size: 1, ino: 9, dev: 2 }, true],
+    [{ mtimeMs: 5, size: 1, ino: 9, dev: 2 }, { mtimeMs: 5, size: 1, ino: 10, dev: 2 }, false],
+    [{ mtimeMs: 5, size: 1, ino: 9, dev: 2 }, { mtimeMs: 5, size: 1, ino: 9, dev: 3 }, false],
+    [{ mtimeMs: 5, size: 1 }, { mtimeMs: 5, size: 1, ino: 10, dev: 2 }, true],
   ])("%j and %j: %s", (a, b, same) => {
     expect(sameFileStat(a, b)).toBe(same);
   });
@@ -186,6 +191,45 @@ describe("ChangeWatcher", () => {
     await tick();
     expect(env.reloads).toBe(1);
     expect(env.expected).toEqual([{ mtimeMs: 7000.25, size: 40 }]);
+    w.dispose();
+  });
+
+  it("a file of the saved size put in place within 1 ms of the save is another file, and is reloaded", async () => {
+    const { env, w } = setup();
+    env.st = { mtimeMs: 7000.5, size: 40, ino: 12, dev: 1 };
+    w.synced("/h/TQ Apps/plan.tqorvane", { mtimeMs: 7000.25, size: 40, ino: 11, dev: 1 });
+    w.watch("/h/TQ Apps/plan.tqorvane");
+    await tick();
+    await tick();
+    expect(env.expected).toEqual([{ mtimeMs: 7000.5, size: 40, ino: 12, dev: 1 }]);
+    // The saved file itself, renamed into place, keeps matching.
+    env.expected = [];
+    w.synced("/h/TQ Apps/plan.tqorvane", { mtimeMs: 8000, size: 41, ino: 13, dev: 1 });
+    env.st = { mtimeMs: 8000, size: 41, ino: 13, dev: 1 };
+    await tick();
+    await tick();
+    expect(env.expected).toEqual([]);
+    w.dispose();
+  });
+
+  it("a version that lands between the status and the read is no failure: it is reloaded on the next runs", async () => {
+    const { env, w } = setup();
+    w.synced("/h/TQ Apps/plan.tqorvane");
+    w.watch("/h/TQ Apps/plan.tqorvane");
+    await tick();
+    env.st = { mtimeMs: 5000, size: 3 };
+    env.failReload = "Could not read /h/TQ Apps/plan.tqorvane: the file changed before it was read";
+    env.duringRead = { mtimeMs: 5000.5, size: 9 };
+    await tick();
+    await tick();
+    expect(env.reloads).toBe(1);
+    expect(w.notice).toBe(null);
+    env.failReload = false;
+    await tick();
+    await tick();
+    expect(env.reloads).toBe(2);
+    expect(env.expected[1]).toEqual({ mtimeMs: 5000.5, size: 9 });
+    expect(w.notice).toBe("plan.tqorvane changed on disk. Reloaded.");
     w.dispose();
   });
 

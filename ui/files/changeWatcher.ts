@@ -5,6 +5,7 @@
 // conflict. Current values (path, unsaved state, the reload) are read when
 // used, never captured when the timer started.
 import { baseName } from "../host/paths";
+import { changedBeforeRead } from "../host/files";
 import { toForwardSlashes } from "./appsPaths";
 import type { StatInfo } from "./quietNative";
 
@@ -14,9 +15,23 @@ export const NOTICE_MS = 9000;
 export const WRITER_WINDOW_MS = 60_000;
 export const RELOAD_LATER = "That file could not be reloaded yet. Try again in a moment.";
 
-/** Same file content as far as the watcher can tell: same size, times less than 1 ms apart. */
+/**
+ * Same file content as far as the watcher can tell: same size, times less
+ * than 1 ms apart, and the same file (inode and device) where both statuses
+ * know it. A file renamed into place keeps its identity; any other has its own.
+ */
 export function sameFileStat(a: StatInfo, b: StatInfo): boolean {
-  return a.size === b.size && Math.abs(a.mtimeMs - b.mtimeMs) < 1;
+  return a.size === b.size && Math.abs(a.mtimeMs - b.mtimeMs) < 1 && sameIdentity(a, b);
+}
+
+function sameIdentity(a: StatInfo, b: StatInfo): boolean {
+  const known = (x: number | undefined, y: number | undefined) => x === undefined || y === undefined || x === y;
+  return known(a.ino, b.ino) && known(a.dev, b.dev);
+}
+
+/** The very same status, as two sightings of one change give it. */
+function sameSighting(a: StatInfo, b: StatInfo): boolean {
+  return a.mtimeMs === b.mtimeMs && a.size === b.size && sameIdentity(a, b);
 }
 
 interface Baseline {
@@ -122,7 +137,7 @@ export class ChangeWatcher {
       return;
     }
     if (this.conflict !== null && sameFileStat(this.conflict, st)) return;
-    if (this.pending === null || this.pending.mtimeMs !== st.mtimeMs || this.pending.size !== st.size) {
+    if (this.pending === null || !sameSighting(this.pending, st)) {
       this.pending = st;
       return;
     }
@@ -140,7 +155,10 @@ export class ChangeWatcher {
       try {
         await this.deps.reload(st);
         notice = writer !== null ? writer + " updated " + name + ". Reloaded." : name + " changed on disk. Reloaded.";
-      } catch {
+      } catch (e) {
+        // Another version landed between the status and the read: the
+        // baseline stays, and the next runs take that version as a change.
+        if (changedBeforeRead(e)) return;
         notice = name + " changed on disk, but it could not be reloaded yet.";
       }
       if (this.live(gen)) this.setNotice(notice);

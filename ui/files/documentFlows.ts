@@ -8,13 +8,21 @@ import { makeFileFlows, pickFileInPage } from "./fileFlows";
 import { newDocumentFlows } from "./newDocument";
 import type { DocumentTemplate } from "./newDocument";
 import type { FlowContext } from "./flowContext";
+import type { StatInfo } from "./quietNative";
 
 export interface DocumentFlows {
   /**
    * Puts a document in edit: asks the unsaved-changes question first unless
    * `alreadyAsked`; false when the user declined it, true once loaded.
    */
-  loadIntoEditor(doc: DiagramDocument, name: string, path: string | null, opened: boolean, alreadyAsked?: boolean): Promise<boolean>;
+  loadIntoEditor(
+    doc: DiagramDocument,
+    name: string,
+    path: string | null,
+    opened: boolean,
+    alreadyAsked?: boolean,
+    st?: StatInfo | null,
+  ): Promise<boolean>;
   /** A new empty document "Untitled.tqorvane"; false when the question was declined. */
   newDiagram(): Promise<boolean>;
   /** A new document built from the template; false when the question was declined. */

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createDocument, type DiagramDocument } from "../model/document";
-import type { RecentFile } from "../host/files";
+import type { FileStat, RecentFile } from "../host/files";
 import { defaultSaveName, makeFileFlows, type FileFlowHost } from "./fileFlows";
 import { loadDocumentBytes, saveDocumentBytes } from "./format";
 import type { StatInfo } from "./quietNative";
@@ -18,19 +18,32 @@ interface FakeShell {
   unfinished: Set<string>;
   /** Runs while the write is under way, before it answers. */
   duringWrite?: () => void;
+  /** The status of each file, where the test gives one. */
+  stats: Map<string, FileStat>;
+  /** Runs as a read starts, before the file opened is compared with the status expected. */
+  beforeRead?: () => void;
+  /** The status each read expected. */
+  expects: Array<FileStat | undefined>;
 }
 
 function installShell(): FakeShell {
-  const shell: FakeShell = { files: new Map(), recent: [], calls: [], dialogs: [], dialogAnswer: null, failWrite: false, failRecent: false, unfinished: new Set() };
+  const shell: FakeShell = { files: new Map(), recent: [], calls: [], dialogs: [], dialogAnswer: null, failWrite: false, failRecent: false, unfinished: new Set(), stats: new Map(), expects: [] };
   const bridge = {
     async invoke(name: string, args: Record<string, unknown>) {
       shell.calls.push(name);
       switch (name) {
         case "read_file_bytes": {
+          shell.beforeRead?.();
           const data = shell.files.get(args.path as string);
           if (!data) throw "Could not read " + String(args.path) + ": No such file or directory";
+          const expect = args.expect as FileStat | undefined;
+          shell.expects.push(expect);
+          const st = shell.stats.get(args.path as string);
+          if (expect && JSON.stringify(expect) !== JSON.stringify(st)) throw "Could not read " + String(args.path) + ": the file changed before it was read";
           return Array.from(data);
         }
+        case "file_stat":
+          return shell.stats.get(args.path as string) ?? null;
         case "repair_unfinished_save":
           return shell.unfinished.delete(args.path as string);
         case "write_file_bytes":
@@ -70,14 +83,16 @@ function makeHost(answer = true) {
     recent: [] as RecentFile[],
     synced: [] as Array<string | null>,
     syncedStatus: [] as Array<StatInfo | null | undefined>,
+    loadedStatus: [] as Array<StatInfo | null | undefined>,
     downloads: [] as Array<{ name: string; bytes: Uint8Array; mime: string }>,
     asked: 0,
     picked: null as File | null,
   };
   const host: FileFlowHost = {
     current: () => state,
-    async loadIntoEditor(doc, name, path, opened, alreadyAsked = false) {
+    async loadIntoEditor(doc, name, path, opened, alreadyAsked = false, st) {
       if (!alreadyAsked && !(await host.confirmLeave())) return false;
+      state.loadedStatus.push(st);
       Object.assign(state, { document: doc, fileName: name, path, dirty: !opened, status: (opened ? "Opened " : "Started ") + name });
       state.synced.push(path);
       return true;
@@ -242,9 +257,41 @@ describe("opening in the desktop host", () => {
     const { state, flows } = makeHost();
     await flows.openPath("/d/one.tqorvane");
     expect(state).toMatchObject({ path: "/d/one.tqorvane", dirty: false, status: "Opened one.tqorvane as it was before a save that did not finish." });
-    expect(shell.calls).toEqual(["repair_unfinished_save", "read_file_bytes", "add_recent_file"]);
+    expect(shell.calls).toEqual(["repair_unfinished_save", "file_stat", "read_file_bytes", "add_recent_file"]);
     await flows.openPath("/d/one.tqorvane");
     expect(state.status).toBe("Opened one.tqorvane");
+  });
+
+  it("loads only the file whose status it took first, and hands that status on as the file's", async () => {
+    const v1 = { mtime_ms: 1700000000001.5, size: 3, ino: 41, dev: 7 };
+    const v2 = { mtime_ms: 1700000000001.5, size: 3, ino: 42, dev: 7 };
+    shell.files.set("/d/one.tqorvane", await saveDocumentBytes(createDocument("Mine")));
+    shell.stats.set("/d/one.tqorvane", v1);
+    const { state, flows } = makeHost();
+    await flows.openPath("/d/one.tqorvane");
+    expect(shell.expects).toEqual([v1]);
+    expect(state.loadedStatus).toEqual([{ mtimeMs: v1.mtime_ms, size: 3, ino: 41, dev: 7 }]);
+    // An agent's version renamed in between the status and the read: read afresh, once.
+    shell.expects = [];
+    state.loadedStatus = [];
+    shell.stats.set("/d/one.tqorvane", v1);
+    shell.beforeRead = () => {
+      shell.beforeRead = undefined;
+      shell.stats.set("/d/one.tqorvane", v2);
+    };
+    const agents = await saveDocumentBytes(createDocument("Agent's"));
+    shell.files.set("/d/one.tqorvane", agents);
+    await flows.openPath("/d/one.tqorvane");
+    expect(shell.expects).toEqual([v1, v2]);
+    expect(state.document.pages[0].name).toBe("Agent's");
+    expect(state.loadedStatus).toEqual([{ mtimeMs: v2.mtime_ms, size: 3, ino: 42, dev: 7 }]);
+    // A file that keeps changing is not read a third time.
+    shell.expects = [];
+    let n = 50;
+    shell.beforeRead = () => shell.stats.set("/d/one.tqorvane", { ...v2, ino: n++ });
+    await flows.openPath("/d/one.tqorvane");
+    expect(shell.expects).toHaveLength(2);
+    expect(state.status).toBe("Could not open that file.");
   });
 
   it("a declined question reads nothing", async () => {

@@ -3,13 +3,13 @@
 // downloads). The flows keep no state of their own; they act on the editor's
 // working state through the host that the main component hands them.
 import type { DiagramDocument } from "../model/document";
-import { addRecentFile, readFileBytes, repairUnfinishedSave, writeFileBytes, type RecentFile } from "../host/files";
+import { addRecentFile, changedBeforeRead, readFileBytes, repairUnfinishedSave, writeFileBytes, type RecentFile } from "../host/files";
 import { baseName, pathInFolder } from "../host/paths";
 import { isNativeHost } from "../host/bridge";
 import { pickDiagramToOpen, pickSavePath } from "../host/dialogs";
 import { dialogFolder } from "./dialogFolder";
 import { DOCUMENT_MIMETYPE, loadDocumentBytes, saveDocumentBytes } from "./format";
-import { statInfo, type StatInfo } from "./quietNative";
+import { fileStat, statFile, statInfo, type StatInfo } from "./quietNative";
 
 export const OPEN_FAILED = "Could not open that file.";
 export const SAVE_FAILED = "Could not save the diagram.";
@@ -25,8 +25,18 @@ export interface FileSnapshot {
 /** The editor's side: read at each use, so the host may change its members between renders. */
 export interface FileFlowHost {
   current(): FileSnapshot;
-  /** Puts a document in edit (asking first unless `alreadyAsked`); false when the question was declined. */
-  loadIntoEditor(doc: DiagramDocument, name: string, path: string | null, opened: boolean, alreadyAsked?: boolean): Promise<boolean>;
+  /**
+   * Puts a document in edit (asking first unless `alreadyAsked`); false when
+   * the question was declined. `st` is the status of the file it was read from.
+   */
+  loadIntoEditor(
+    doc: DiagramDocument,
+    name: string,
+    path: string | null,
+    opened: boolean,
+    alreadyAsked?: boolean,
+    st?: StatInfo | null,
+  ): Promise<boolean>;
   setFile(fileName: string, path: string | null): void;
   markClean(): void;
   setStatus(text: string): void;
@@ -46,6 +56,23 @@ export interface FileFlowHost {
 /** The message a failure shows: its own for an error raised in the page, else the flow's sentence. */
 function failureText(e: unknown, fallback: string): string {
   return e instanceof Error && e.message ? e.message : fallback;
+}
+
+/**
+ * The file's bytes with the status of the file they came from: the status is
+ * taken first and the read takes only a file of that status, so that a
+ * version put in place while the document is read or loaded is not taken for
+ * it. A version that lands between the two is read afresh, once.
+ */
+export async function readWithStatus(path: string): Promise<{ bytes: Uint8Array; st: StatInfo | null }> {
+  for (let attempt = 0; ; attempt++) {
+    const st = await statFile(path);
+    try {
+      return { bytes: await readFileBytes(path, st ? fileStat(st) : undefined), st };
+    } catch (e) {
+      if (attempt > 0 || !changedBeforeRead(e)) throw e;
+    }
+  }
 }
 
 /** The name the save dialog proposes: the file name with its last extension made ".tqorvane". */
@@ -73,8 +100,9 @@ export function makeFileFlows(host: FileFlowHost) {
       // The read would put the file right as well; asking first tells the
       // user that it happened.
       const repaired = await repairUnfinishedSave(path);
-      const doc = await loadDocumentBytes(await readFileBytes(path));
-      await host.loadIntoEditor(doc, baseName(path), path, true, true);
+      const { bytes, st } = await readWithStatus(path);
+      const doc = await loadDocumentBytes(bytes);
+      await host.loadIntoEditor(doc, baseName(path), path, true, true, st);
       if (repaired) host.setStatus("Opened " + baseName(path) + " as it was before a save that did not finish.");
       host.setRecentFiles(await addRecentFile(path));
     } catch (e) {

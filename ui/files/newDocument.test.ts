@@ -22,7 +22,7 @@ function setup(answers: boolean[]) {
     setStatus: (text) => log.push(`status ${text}`),
     setRecentFiles: () => log.push("recent"),
     recentFiles: () => [],
-    synced: (path) => log.push(`synced ${path}`),
+    synced: (path, st) => log.push(st ? `synced ${path} ${JSON.stringify(st)}` : `synced ${path}`),
   });
   // An edited document with a selection, a zoom and a pan of its own.
   const s = createShape("rect", 10, 10);
@@ -79,5 +79,11 @@ describe("new and template documents", () => {
     await expect(t.flows.loadIntoEditor(createDocument(), "Plan.tqorvane", "/home/u/Plan.tqorvane", true, true)).resolves.toBe(true);
     expect(t.log).toEqual(["synced /home/u/Plan.tqorvane", "status Opened Plan.tqorvane"]);
     expect(t.get()).toMatchObject({ fileName: "Plan.tqorvane", path: "/home/u/Plan.tqorvane", dirty: false });
+  });
+
+  it("the baseline of a document opened from a file is the status of the file it was read from", async () => {
+    const t = setup([]);
+    await t.flows.loadIntoEditor(createDocument(), "Plan.tqorvane", "/home/u/Plan.tqorvane", true, true, { mtimeMs: 5, size: 9, ino: 3, dev: 1 });
+    expect(t.log[0]).toBe('synced /home/u/Plan.tqorvane {"mtimeMs":5,"size":9,"ino":3,"dev":1}');
   });
 });

@@ -4,6 +4,7 @@ import { createDocument } from "../model/document";
 import type { DiagramDocument } from "../model/document";
 import { UNTITLED_FILE_NAME } from "../editor/workingState";
 import type { FlowContext } from "./flowContext";
+import type { StatInfo } from "./quietNative";
 
 /** A template as the template dialog offers it: its name and the builder of a fresh document. */
 export interface DocumentTemplate {
@@ -18,10 +19,12 @@ export function newDocumentFlows(ctx: FlowContext) {
     path: string | null,
     opened: boolean,
     alreadyAsked = false,
+    st: StatInfo | null = null,
   ): Promise<boolean> => {
     if (!alreadyAsked && !(await ctx.confirmLeave())) return false;
     ctx.editor.loadIntoEditor(doc, { fileName: name, path, fromFile: opened });
-    ctx.synced(path);
+    // The status of the file read when known, not of what the path names now.
+    ctx.synced(path, st);
     ctx.setStatus(`${opened ? "Opened" : "Started"} ${name}`);
     return true;
   };

@@ -7,16 +7,26 @@ import { readFileIfExists, type FileStat } from "../host/files";
 export interface StatInfo {
   mtimeMs: number;
   size: number;
+  /** The file's inode and device, when the host tells them. */
+  ino?: number;
+  dev?: number;
 }
 
 /** The host's file status as the watcher holds it. */
 export function statInfo(st: FileStat | null | undefined): StatInfo | null {
-  return st ? { mtimeMs: st.mtime_ms, size: st.size } : null;
+  if (!st) return null;
+  const out: StatInfo = { mtimeMs: st.mtime_ms, size: st.size };
+  if (typeof st.ino === "number") out.ino = st.ino;
+  if (typeof st.dev === "number") out.dev = st.dev;
+  return out;
 }
 
 /** The watcher's file status as the host takes it. */
 export function fileStat(st: StatInfo): FileStat {
-  return { mtime_ms: st.mtimeMs, size: st.size };
+  const out: FileStat = { mtime_ms: st.mtimeMs, size: st.size };
+  if (typeof st.ino === "number") out.ino = st.ino;
+  if (typeof st.dev === "number") out.dev = st.dev;
+  return out;
 }
 
 export async function statFile(path: string): Promise<StatInfo | null> {
@@ -24,7 +34,7 @@ export async function statFile(path: string): Promise<StatInfo | null> {
   try {
     const st = await invoke<FileStat | null>("file_stat", { path });
     if (!st || typeof st.mtime_ms !== "number" || typeof st.size !== "number") return null;
-    return { mtimeMs: st.mtime_ms, size: st.size };
+    return statInfo(st);
   } catch {
     return null;
   }

@@ -10,6 +10,18 @@ export interface RecentFile {
 export interface FileStat {
   mtime_ms: number;
   size: number;
+  /** The file's identity, when the host tells it: a file renamed into place keeps it, another file has its own. */
+  ino?: number;
+  dev?: number;
+}
+
+/** The end of the message of a read whose file was not, or no longer, of the status expected. */
+export const CHANGED_BEFORE_READ = ": the file changed before it was read";
+
+/** Whether a failed read failed only because the file changed before it was read. */
+export function changedBeforeRead(e: unknown): boolean {
+  const text = e instanceof Error ? e.message : typeof e === "string" ? e : "";
+  return text.endsWith(CHANGED_BEFORE_READ);
 }
 
 function toBytes(answer: Uint8Array | number[]): Uint8Array {
@@ -21,7 +33,7 @@ function toBytes(answer: Uint8Array | number[]): Uint8Array {
  * status, else the read fails: the bytes are then those of that very file.
  */
 export async function readFileBytes(path: string, expect?: FileStat): Promise<Uint8Array> {
-  const args = expect ? { path, expect: { mtime_ms: expect.mtime_ms, size: expect.size } } : { path };
+  const args = expect ? { path, expect: withIdentity({ mtime_ms: expect.mtime_ms, size: expect.size }, expect) } : { path };
   return toBytes(await invokeBytes<Uint8Array | number[]>("read_file_bytes", args));
 }
 
@@ -29,6 +41,13 @@ export async function readFileBytes(path: string, expect?: FileStat): Promise<Ui
 export async function writeFileBytes(path: string, bytes: Uint8Array): Promise<FileStat | null> {
   const answer = await invokeBytes<unknown>("write_file_bytes", { path, contents: bytes });
   return isFileStat(answer) ? answer : null;
+}
+
+/** The status with the identity of `from` added where it has one. */
+function withIdentity(st: FileStat, from: FileStat): FileStat {
+  if (typeof from.ino === "number") st.ino = from.ino;
+  if (typeof from.dev === "number") st.dev = from.dev;
+  return st;
 }
 
 function isFileStat(value: unknown): value is FileStat {

@@ -52,4 +52,16 @@ await waitDriver("race-read");
 await until(() => bannerText().includes("could not be reloaded yet"), () => "the failed reload, banner " + bannerText(), 15000);
 await until(() => firstPage() === "Agent whole", () => "the whole version, page " + firstPage(), 15000);
 check(!isDirty(), "a reloaded document counts as unsaved");
+
+// An agent renames its version into place while the document is opened again (from the recent
+// files): the version opened is the one read, and the agent's is a change made outside, reloaded.
+await waitDriver("race-open");
+await menu("file-open-recent");
+const recentEntry = () => [...document.querySelectorAll(".recent-dialog-list button")].find((e) => e.title === DIR + "/watched.tqorvane");
+await until(recentEntry, "the Open Recent dialog");
+recentEntry().click();
+await expectStatus("Opened watched.tqorvane");
+check(firstPage() === "Agent whole", "the version opened, page " + firstPage());
+await until(() => firstPage() === "Agent during open", () => "the agent's version after the open, page " + firstPage(), 15000);
+check(!isDirty(), "a reloaded document counts as unsaved");
 return "ok";

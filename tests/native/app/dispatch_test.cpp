@@ -230,7 +230,8 @@ TEST(FileCommands, AnswerShapesThroughTheTable) {
 
   std::string stat = text("file_stat", {{"path", file}});
   EXPECT_EQ(stat.rfind("{\"mtime_ms\":", 0), 0u) << stat;
-  EXPECT_EQ(stat.substr(stat.find(",\"size\"")), ",\"size\":5}") << stat;
+  EXPECT_NE(stat.find(",\"size\":5,\"ino\":"), std::string::npos) << stat;
+  EXPECT_NE(stat.find(",\"dev\":"), std::string::npos) << stat;
   EXPECT_EQ(text("file_stat", {{"path", (dir / "none").string()}}), "null");
   EXPECT_EQ(text("read_file_if_exists", {{"path", file}}), "[104,101,108,108,111]");
   EXPECT_EQ(text("read_file_if_exists", {{"path", (dir / "none").string()}}), "null");
@@ -242,6 +243,13 @@ TEST(FileCommands, AnswerShapesThroughTheTable) {
   EXPECT_EQ(text("read_file_bytes", {{"path", file}, {"expect", {{"mtime_ms", 1.5}, {"size", 2}}}}),
             "<error> Could not read " + file + ": the file changed before it was read");
   EXPECT_EQ(text("read_file_bytes", {{"path", file}, {"expect", 3}}).rfind("<error> invalid args `expect`", 0), 0u);
+  // Another file of that time and size is not the one expected.
+  json other = json::parse(written);
+  other["ino"] = other["ino"].get<double>() + 1;
+  EXPECT_EQ(text("read_file_bytes", {{"path", file}, {"expect", other}}),
+            "<error> Could not read " + file + ": the file changed before it was read");
+  other["ino"] = "1";
+  EXPECT_EQ(text("read_file_bytes", {{"path", file}, {"expect", other}}).rfind("<error> invalid args `expect`", 0), 0u);
   written = text("write_file_bytes", {{"path", file}, {"contents", json::array()}});
   EXPECT_EQ(written, text("file_stat", {{"path", file}}));
   // The application's own files are written and removed without following links.

@@ -296,6 +296,81 @@ TEST(WriteFileBytes, AReadOnlyFileInAReadOnlyFolderFailsAndKeepsItsBytes) {
   EXPECT_EQ(read_all(dir / "locked/doc"), "old");
 }
 
+// The status file_stat answers, as a page hands it back to a read.
+ExpectedStat expected_from(const json& seen) {
+  ExpectedStat out{seen["mtime_ms"].get<double>(), seen["size"].get<std::uint64_t>()};
+  if (seen.contains("ino")) out.ino = seen["ino"].get<double>();
+  if (seen.contains("dev")) out.dev = seen["dev"].get<double>();
+  return out;
+}
+
+void set_mtime(const std::string& path, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(ReadFileBytes, AnotherFileOfTheSameSizeAndTimeIsNotTheOneExpected) {
+  TempDir dir;
+  write_all(dir / "doc", "mine");
+  write_all(dir / "agent", "ours");
+  set_mtime(dir / "doc", 1700000000);
+  set_mtime(dir / "agent", 1700000000);
+  const json seen = file_stat(dir / "doc");
+  ASSERT_TRUE(seen.contains("ino") && seen.contains("dev"));
+  const ExpectedStat expect = expected_from(seen);
+  // Renaming keeps the file's identity: the same file read elsewhere still matches.
+  ASSERT_EQ(::rename((dir / "doc").c_str(), (dir / "moved").c_str()), 0);
+  EXPECT_TRUE(read_file_bytes_raw(dir / "moved", expect).ok());
+  ASSERT_EQ(::rename((dir / "agent").c_str(), (dir / "doc").c_str()), 0);
+  ASSERT_EQ(file_stat(dir / "doc")["mtime_ms"], seen["mtime_ms"]);
+  const std::string changed = "Could not read " + (dir / "doc") + ": the file changed before it was read";
+  EXPECT_EQ(read_file_bytes_raw(dir / "doc", expect).error(), changed);
+  EXPECT_EQ(open_file_bytes(dir / "doc", expect).error(), changed);
+  // A caller that does not know the identity compares time and size only.
+  EXPECT_TRUE(read_file_bytes_raw(dir / "doc", ExpectedStat{expect.mtime_ms, expect.size}).ok());
+}
+
+// Writes the file in place, keeping its size, with a later time.
+void rewrite_in_place(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1);
+  ::close(fd);
+  set_mtime(path, 1800000000);
+}
+
+TEST(ReadFileBytes, AFileWrittenInPlaceWhileItIsReadIsNotTheOneExpected) {
+  const std::string changed_tail = ": the file changed before it was read";
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "read in pieces" : "read whole");
+    TempDir dir;
+    const std::string path = dir / "doc";
+    write_all(path, std::string(streamed ? kWholeReadBytes + 10 : 10, 'a'));
+    set_mtime(path, 1700000000);
+    const ExpectedStat expect = expected_from(file_stat(path));
+    if (streamed) {
+      auto opened = open_file_bytes(path, expect);
+      ASSERT_TRUE(opened.ok()) << opened.error();
+      rewrite_in_place(path);
+      std::vector<std::uint8_t> buffer(65536);
+      std::string error;
+      std::optional<std::size_t> n;
+      while ((n = opened.value()->read(buffer.data(), buffer.size(), error)) && *n > 0) {
+      }
+      EXPECT_FALSE(n.has_value());
+      EXPECT_EQ(error, "Could not read " + path + changed_tail);
+    } else {
+      detail::after_whole_read = [](const std::string& p) { rewrite_in_place(p); };
+      const auto whole = read_file_bytes_raw(path, expect);
+      set_mtime(path, 1700000000);
+      const auto opened = open_file_bytes(path, expect);
+      detail::after_whole_read = nullptr;
+      EXPECT_EQ(whole.error(), "Could not read " + path + changed_tail);
+      EXPECT_EQ(opened.error(), "Could not read " + path + changed_tail);
+    }
+  }
+}
+
 // ---- file_stat --------------------------------------------------------------
 
 TEST(FileStat, AnswersModificationTimeWithItsFractionAndTheSize) {
