@@ -245,7 +245,7 @@ test("a fractional frame rounds the pixels up and keeps the PDF page exact; a PD
   }
 });
 
-test("a page too large for a canvas is refused in the status line, without a download", async () => {
+test("a page too large for a canvas is refused in the status line with a sentence, without a download", async () => {
   const { page, errors, close } = await openEditor();
   try {
     await loadDocument(page, documentOf([shapeRecord("s_far", 40000, 10, 100, 50, { text: "far" })]));
@@ -256,12 +256,12 @@ test("a page too large for a canvas is refused in the status line, without a dow
       await page.waitForFunction(() => document.querySelector(".status-copy")?.textContent?.startsWith("Could not"));
       return statusText(page);
     };
-    assert.equal(await refused("file-export-png"), "Could not create a drawing surface.");
+    assert.equal(await refused("file-export-png"), "Could not export the diagram: it is too large for PNG.");
     // The SVG keeps the full size.
     const svg = await exportDownload(page, "file-export-svg");
     assert.match(svg.bytes.toString("utf8"), /width="40132" height="1122"/);
     assert.equal(await statusText(page), "Exported Test.svg");
-    assert.equal(await refused("file-export-pdf"), "Could not create a drawing surface.");
+    assert.equal(await refused("file-export-pdf"), "Could not export the diagram: it is too large for PDF.");
     assert.equal(downloads, 1);
     assert.deepEqual(errors, []);
   } finally {

@@ -41,8 +41,6 @@ function addImagePage(lib: PdfLib, pdf: PdfDocument, image: PdfImage, scale: num
       ColorSpace: "DeviceRGB",
       SMask,
       Filter: "FlateDecode",
-      // PNG scan lines: each row starts with the byte naming its filter.
-      DecodeParms: image.pngRows ? { Predictor: 15, Colors: 3, BitsPerComponent: 8, Columns: width } : undefined,
     }),
   );
   const w = width / scale;

@@ -1,21 +1,14 @@
-// PNG export: the SVG of a page rasterised by the web view at twice its size.
+// PNG export: the SVG of a page rasterised by the web view at twice its size,
+// read back and encoded in a worker.
 import type { Page } from "../model/document";
 import type { ExportStep } from "./exportProgress";
-import { nextFrame } from "./nextFrame";
-import { drawRaster, loadSvgImage, pageSvgForRaster, PNG_SCALE } from "./raster";
+import { encodePixelsAsPng } from "./pixelStreams";
+import { pageSvgForRaster, PNG_SCALE, rasterise } from "./raster";
 
 export const PNG_CANNOT_ENCODE = "Could not make a PNG.";
 
-/** The surface encoded as a PNG file by the web view's own encoder; nothing when it makes none. */
-export function encodePng(canvas: HTMLCanvasElement): Promise<Blob | null> {
-  return new Promise((resolve) => {
-    try {
-      canvas.toBlob(resolve, "image/png");
-    } catch {
-      resolve(null);
-    }
-  });
-}
+/** "words (n%)" for a share from 0 to 1. */
+export const stepShare = (words: string, done: number) => `${words} (${Math.floor(done * 100)}%)`;
 
 /**
  * The PNG file of an SVG text drawn at `scale` pixels per unit on a
@@ -24,20 +17,15 @@ export function encodePng(canvas: HTMLCanvasElement): Promise<Blob | null> {
  */
 export async function svgToPng(svg: string, scale = PNG_SCALE, step: ExportStep = () => {}): Promise<Uint8Array> {
   step("drawing the page");
-  const image = await loadSvgImage(svg);
+  const raster = await rasterise(svg, scale, { readBack: true }, (done) => step(stepShare("drawing the page", done)));
   try {
-    const raster = await drawRaster(image, scale);
-    try {
-      step("compressing the image");
-      await nextFrame();
-      const blob = await encodePng(raster.canvas);
-      if (!blob || blob.size === 0) throw new Error(PNG_CANNOT_ENCODE);
-      return new Uint8Array(await blob.arrayBuffer());
-    } finally {
-      raster.release();
-    }
+    step("compressing the image");
+    return await encodePixelsAsPng(raster, (done) => step(stepShare("compressing the image", done))).catch((e: unknown) => {
+      // A surface too large to read back stays a drawing too large; any other failure is the encoder's.
+      throw e instanceof RangeError ? e : new Error(PNG_CANNOT_ENCODE);
+    });
   } finally {
-    image.release();
+    raster.release();
   }
 }
 
