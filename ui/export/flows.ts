@@ -10,7 +10,7 @@ import { exportProgress } from "./exportProgress";
 import type { ExportStep, ProgressLine } from "./exportProgress";
 import { documentToPdf } from "./pdf";
 import { pageToPng, PNG_CANNOT_ENCODE } from "./png";
-import { PNG_CANNOT_DRAW, PNG_NEEDS_WINDOW, PNG_NO_SURFACE } from "./raster";
+import { RASTER_FAILURES } from "./raster";
 import { printSvg } from "./print";
 import { pageToSvg } from "./svg";
 import { utf8Bytes } from "./utf8";
@@ -77,7 +77,7 @@ export function tooLargeText(format: ExportFormat): string {
 export const PRINT_TOO_LARGE = "Could not print the diagram: it is too large.";
 
 /** The export's own failure sentences, shown as they stand. */
-const OWN_FAILURES: ReadonlySet<string> = new Set([PNG_NEEDS_WINDOW, PNG_CANNOT_DRAW, PNG_NO_SURFACE, PNG_CANNOT_ENCODE]);
+const OWN_FAILURES: ReadonlySet<string> = new Set([...RASTER_FAILURES, PNG_CANNOT_ENCODE]);
 
 /**
  * The status text of a failure: one of the export's own sentences as it

@@ -1,15 +1,13 @@
 // A raster's pixels as the two compressed streams of a PDF image, or as a
-// PNG file. The surface can only be read on the page's thread: it is read
-// there a band of rows at a time, between frames, and each band goes to a
-// worker that filters and compresses it meanwhile, so reading and
-// compressing overlap and the page stays free to draw.
-import { framePacer } from "./nextFrame";
+// PNG file. The web view draws on the page's thread only: the raster is
+// drawn and read there a band of rows at a time, between frames, and each
+// band goes to a worker that filters and compresses it meanwhile, so drawing
+// and compressing overlap and the page stays free to draw.
 import type { PixelStreams } from "./pixelCompressor";
 import type { PixelResult, PixelTarget, PixelWorkerAnswer, PixelWorkerRequest } from "./pixelWorker";
-import type { Raster } from "./raster";
+import { drawBands } from "./raster";
+import type { RasterOptions, RasterPlan } from "./raster";
 
-/** Bytes of RGBA read per band: some milliseconds of reading each. */
-const BAND_BYTES = 4 << 20;
 /** Bands handed over and not yet compressed, at most: bounds the memory they hold. */
 const BANDS_IN_FLIGHT = 4;
 
@@ -64,19 +62,11 @@ function compressingWorker(target: PixelTarget) {
   };
 }
 
-/** Reads the raster a band at a time, between frames, into the worker; answers what the worker made. */
-async function readInto(raster: Raster, target: PixelTarget, progress: (done: number) => void): Promise<PixelResult> {
-  const { context, width, height } = raster;
-  const rows = Math.max(1, Math.floor(BAND_BYTES / (width * 4)));
-  const pause = framePacer();
+/** Draws the raster band by band into the worker; answers what the worker made. */
+async function drawInto(plan: RasterPlan, scale: number, options: RasterOptions, target: PixelTarget, progress: (done: number) => void): Promise<PixelResult> {
   const worker = compressingWorker(target);
   try {
-    for (let y = 0; y < height; y += rows) {
-      const n = Math.min(rows, height - y);
-      await worker.add(context.getImageData(0, y, width, n).data);
-      progress((y + n) / height);
-      await pause();
-    }
+    await drawBands(plan, scale, options, (rgba) => worker.add(rgba), progress);
     return await worker.finish();
   } finally {
     worker.close();
@@ -84,19 +74,19 @@ async function readInto(raster: Raster, target: PixelTarget, progress: (done: nu
 }
 
 /**
- * The raster's colours and opacities, compressed. `opaque` says the surface
- * holds no transparency (it was made opaque), which spares the opacities.
- * `progress` is told the share of rows read, from 0 to 1.
+ * The raster's colours and opacities, compressed. `opaque` draws it on an
+ * opaque surface, which spares the opacities. `progress` is told the share
+ * of the work done, from 0 to 1.
  */
-export async function compressPixels(raster: Raster, opaque: boolean, progress: (done: number) => void): Promise<PixelStreams> {
-  const result = await readInto(raster, { pdf: { opaque } }, progress);
+export async function compressPixels(plan: RasterPlan, scale: number, opaque: boolean, progress: (done: number) => void): Promise<PixelStreams> {
+  const result = await drawInto(plan, scale, { opaque }, { pdf: { opaque } }, progress);
   if (!("streams" in result)) throw new Error("the worker made no PDF image");
   return result.streams;
 }
 
-/** The raster as a PNG file, 8-bit RGBA. `progress` is told the share of rows read, from 0 to 1. */
-export async function encodePixelsAsPng(raster: Raster, progress: (done: number) => void): Promise<Uint8Array> {
-  const result = await readInto(raster, { png: { width: raster.width, height: raster.height } }, progress);
+/** The raster as a PNG file, 8-bit RGBA. `progress` is told the share of the work done, from 0 to 1. */
+export async function encodePng(plan: RasterPlan, scale: number, progress: (done: number) => void): Promise<Uint8Array> {
+  const result = await drawInto(plan, scale, {}, { png: { width: plan.width, height: plan.height } }, progress);
   if (!("png" in result)) throw new Error("the worker made no PNG");
   return result.png;
 }

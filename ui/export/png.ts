@@ -1,9 +1,9 @@
 // PNG export: the SVG of a page rasterised by the web view at twice its size,
-// read back and encoded in a worker.
+// drawn a band at a time and encoded in a worker.
 import type { Page } from "../model/document";
 import type { ExportStep } from "./exportProgress";
-import { encodePixelsAsPng } from "./pixelStreams";
-import { pageSvgForRaster, PNG_SCALE, rasterise } from "./raster";
+import { encodePng } from "./pixelStreams";
+import { pageSvgForRaster, planRaster, PNG_SCALE, RASTER_FAILURES } from "./raster";
 
 export const PNG_CANNOT_ENCODE = "Could not make a PNG.";
 
@@ -17,16 +17,11 @@ export const stepShare = (words: string, done: number) => `${words} (${Math.floo
  */
 export async function svgToPng(svg: string, scale = PNG_SCALE, step: ExportStep = () => {}): Promise<Uint8Array> {
   step("drawing the page");
-  const raster = await rasterise(svg, scale, { readBack: true }, (done) => step(stepShare("drawing the page", done)));
-  try {
-    step("compressing the image");
-    return await encodePixelsAsPng(raster, (done) => step(stepShare("compressing the image", done))).catch((e: unknown) => {
-      // A surface too large to read back stays a drawing too large; any other failure is the encoder's.
-      throw e instanceof RangeError ? e : new Error(PNG_CANNOT_ENCODE);
-    });
-  } finally {
-    raster.release();
-  }
+  const plan = await planRaster(svg, scale);
+  return encodePng(plan, scale, (done) => step(stepShare("drawing the page", done))).catch((e: unknown) => {
+    // The rasteriser's own failures and a drawing too large stand; any other is the encoder's.
+    throw e instanceof RangeError || (e instanceof Error && RASTER_FAILURES.has(e.message)) ? e : new Error(PNG_CANNOT_ENCODE);
+  });
 }
 
 /** The page as a PNG at twice its size, framed like the SVG export. */

@@ -9,18 +9,21 @@ export const PNG_NEEDS_WINDOW = "PNG export needs a browser window.";
 export const PNG_CANNOT_DRAW = "Could not draw the diagram.";
 export const PNG_NO_SURFACE = "Could not create a drawing surface.";
 
+/** The rasteriser's own failures, each a sentence for the status line. */
+export const RASTER_FAILURES: ReadonlySet<string> = new Set([PNG_NEEDS_WINDOW, PNG_CANNOT_DRAW, PNG_NO_SURFACE]);
+
 /** Pixels per page unit in exported images. */
 export const PNG_SCALE = 2;
 
 // The largest drawing surface both web engines allocate: Chromium and WebKit
 // refuse a canvas over 268,435,456 pixels, Chromium one over 32,767 pixels on
-// a side. A larger surface is refused here rather than drawn blank or
-// clipped, or allowed to exhaust the web view's memory, with a RangeError, as
-// the engine refuses a text or an array past its bounds: the export says the
-// drawing is too large for its format.
+// a side. The raster is drawn a band at a time, but what it makes stays
+// within what an engine could draw whole: a larger one is refused, with a
+// RangeError as the engine refuses a text or an array past its bounds, and
+// the export says the drawing is too large for its format.
 const MAX_SURFACE_SIDE = 32767;
 const MAX_SURFACE_AREA = 268435456;
-const SURFACE_TOO_LARGE = "the drawing surface would pass the canvas bounds";
+const SURFACE_TOO_LARGE = "the raster would pass the canvas bounds";
 
 /** Whether a drawing surface of w by h pixels can be made at its full size. */
 export function surfaceFits(w: number, h: number): boolean {
@@ -97,30 +100,29 @@ export async function loadSvgImage(svg: string): Promise<SvgImage> {
   }
 }
 
-/** A drawing surface holding a raster. */
-export interface Raster {
-  canvas: HTMLCanvasElement;
-  context: CanvasRenderingContext2D;
-  width: number;
-  height: number;
-  /** Gives the surface's memory back at once instead of at the next collection. */
-  release(): void;
-}
-
 export interface RasterOptions {
   /**
    * An opaque surface: it starts black instead of transparent, so only a
    * drawing that covers every pixel with opaque paint looks the same on it.
    */
   opaque?: boolean;
-  /** The pixels will be read back, which some engines do faster from a surface made for it. */
-  readBack?: boolean;
 }
 
-/** Characters of SVG text drawn as one image, about: its loading and each tile of it take some milliseconds. */
-const SLICE_CHARS = 128 * 1024;
-/** Pixels on a side of the square pieces in which each image is drawn. */
-const TILE = 2048;
+/** A raster about to be drawn: its size, and its SVG text in shares drawn one over the other. */
+export interface RasterPlan {
+  /** The SVG's own size in page units. */
+  w: number;
+  h: number;
+  /** The raster's size in pixels. */
+  width: number;
+  height: number;
+  slices: string[];
+}
+
+/** Characters of SVG text drawn as one image, about: loading it and drawing it on a band take some milliseconds. */
+const SLICE_CHARS = 48 * 1024;
+/** Pixels of a band of rows, about: some milliseconds of drawing, reading and compressing each. */
+const BAND_PIXELS = 1 << 22;
 
 /**
  * The SVG text cut into documents that hold the elements of a run of its
@@ -151,76 +153,76 @@ export function svgSlices(svg: string, maxChars = SLICE_CHARS): string[] {
   return slices;
 }
 
-/** The pieces of a surface of width by height pixels, row by row. */
-function tiles(width: number, height: number): { x: number; y: number; w: number; h: number }[] {
-  const out = [];
-  for (let y = 0; y < height; y += TILE) for (let x = 0; x < width; x += TILE) out.push({ x, y, w: Math.min(TILE, width - x), h: Math.min(TILE, height - y) });
-  return out;
-}
-
 /**
- * Draws the SVG text at `scale` pixels per unit on a new surface. Nothing is
- * painted before it: on a transparent surface, the SVG's background
- * rectangle gives the colour and a transparent background stays transparent.
- * A large drawing is drawn a share of its elements at a time, each share a
- * piece of the surface at a time, with frames between them, so that the page
- * keeps answering; `progress` is told the share drawn, from 0 to 1.
+ * The raster of the SVG text at `scale` pixels per unit: its size, refused
+ * past the canvas bounds, and its shares.
  */
-export async function rasterise(svg: string, scale: number, options: RasterOptions = {}, progress: (done: number) => void = () => {}): Promise<Raster> {
+export async function planRaster(svg: string, scale: number): Promise<RasterPlan> {
   if (typeof document === "undefined") throw new Error(PNG_NEEDS_WINDOW);
   let size = svgSize(svg);
-  let slices = size ? svgSlices(svg) : [svg];
   if (!size) {
-    // No size of its own: the image's natural size, drawn whole.
+    // No size of its own: the image's natural size.
     const whole = await loadSvgImage(svg);
     whole.release();
     size = { w: whole.w, h: whole.h };
-    slices = [svg];
   }
-  const { w, h } = size;
-  const { width, height } = pixelSize(w, h, scale);
+  const { width, height } = pixelSize(size.w, size.h, scale);
   if (!surfaceFits(width, height)) throw new RangeError(SURFACE_TOO_LARGE);
+  return { ...size, width, height, slices: svgSize(svg) ? svgSlices(svg) : [svg] };
+}
+
+/**
+ * Draws the planned raster a band of rows at a time and hands each band's
+ * pixels (RGBA, not premultiplied, whole rows) to `take`, in order. Nothing
+ * is painted before the drawing: on a transparent surface, the SVG's
+ * background rectangle gives the colour and a transparent background stays
+ * transparent. The shares are loaded as images first, then each band is
+ * drawn share by share; between them the page draws its frames, so that it
+ * keeps answering whatever the size. `progress` is told the share of the
+ * work done, from 0 to 1.
+ */
+export async function drawBands(
+  plan: RasterPlan,
+  scale: number,
+  options: RasterOptions,
+  take: (rgba: Uint8ClampedArray) => Promise<void>,
+  progress: (done: number) => void = () => {},
+): Promise<void> {
+  const { w, h, width, height } = plan;
+  const rows = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / width)));
   const canvas = document.createElement("canvas");
   canvas.width = width;
-  canvas.height = height;
-  const release = () => {
+  canvas.height = rows;
+  const context = canvas.width === width && canvas.height === rows ? canvas.getContext("2d", { alpha: !options.opaque, willReadFrequently: true }) : null;
+  if (!context) throw new Error(PNG_NO_SURFACE);
+  const pause = framePacer();
+  const images: SvgImage[] = [];
+  try {
+    await nextFrame();
+    // Loading is about a tenth of the work, drawing and reading the rest.
+    for (const slice of plan.slices) {
+      images.push(await loadSvgImage(slice));
+      progress((0.1 * images.length) / plan.slices.length);
+      await pause();
+    }
+    for (let y = 0; y < height; y += rows) {
+      const n = Math.min(rows, height - y);
+      context.setTransform(1, 0, 0, 1, 0, 0);
+      context.clearRect(0, 0, width, rows);
+      context.setTransform(scale, 0, 0, scale, 0, -y);
+      for (const image of images) {
+        context.drawImage(image.image, 0, 0, w, h);
+        // An engine that records the drawing draws it here, a share at a time, rather than all at the read.
+        context.getImageData(0, 0, 1, 1);
+        await pause();
+      }
+      await take(context.getImageData(0, 0, width, n).data);
+      progress(0.1 + (0.9 * (y + n)) / height);
+      await pause();
+    }
+  } finally {
+    for (const image of images) image.release();
     canvas.width = 0;
     canvas.height = 0;
-  };
-  const settings: CanvasRenderingContext2DSettings = { alpha: !options.opaque, willReadFrequently: options.readBack === true };
-  const context = canvas.width === width && canvas.height === height ? canvas.getContext("2d", settings) : null;
-  if (!context) {
-    release();
-    throw new Error(PNG_NO_SURFACE);
   }
-  try {
-    const pieces = tiles(width, height);
-    const pause = framePacer();
-    await nextFrame();
-    for (let i = 0; i < slices.length; i++) {
-      const image = await loadSvgImage(slices[i]);
-      try {
-        for (let k = 0; k < pieces.length; k++) {
-          const t = pieces[k];
-          context.save();
-          context.beginPath();
-          context.rect(t.x, t.y, t.w, t.h);
-          context.clip();
-          context.scale(scale, scale);
-          context.drawImage(image.image, 0, 0, w, h);
-          context.restore();
-          // An engine that records the drawing draws it here, a piece at a time, rather than all at the first read.
-          context.getImageData(0, 0, 1, 1);
-          progress((i + (k + 1) / pieces.length) / slices.length);
-          await pause();
-        }
-      } finally {
-        image.release();
-      }
-    }
-  } catch (e) {
-    release();
-    throw e;
-  }
-  return { canvas, context, width, height, release };
 }
