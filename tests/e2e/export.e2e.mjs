@@ -167,7 +167,7 @@ function largeDocument(n) {
   return documentOf(objects, { width: 8000, height: Math.ceil(n / 80) * 60 });
 }
 
-test("exporting a large page shows its progress in the status line, on screen, before the final message", async () => {
+test("exporting a large page shows its progress in the status line, on screen, while the drawing goes on, before the final message", async () => {
   const { page, errors, close } = await openEditor();
   try {
     await loadDocument(page, largeDocument(5000));
@@ -194,6 +194,9 @@ test("exporting a large page shows its progress in the status line, on screen, b
     const progress = texts.filter((t) => t.startsWith("Exporting Test.pdf: "));
     assert.ok(progress.length > 0, `the status line showed ${JSON.stringify(texts)}`);
     assert.ok(drawn.some((t) => t.startsWith("Exporting Test.pdf: ")), `the frames drawn showed ${JSON.stringify(drawn)}`);
+    // The drawing itself is done in pieces with frames between them: the frames show it going on.
+    const drawing = drawn.filter((t) => /^Exporting Test\.pdf: drawing the page \(\d+%\)…$/.test(t));
+    assert.ok(drawing.length >= 3, `the frames drawn showed ${JSON.stringify(drawn)}`);
     assert.equal(texts.at(-1), "Exported Test.pdf");
     assert.deepEqual(errors, []);
   } finally {
