@@ -12,7 +12,7 @@ import { documentToPdf } from "./pdf";
 import { pageToPng, PNG_CANNOT_ENCODE } from "./png";
 import { RASTER_FAILURES } from "./raster";
 import { printSvg } from "./print";
-import { pageToSvg } from "./svg";
+import { pageToSvgPaced } from "./pacedSvg";
 import { utf8Bytes } from "./utf8";
 
 export type ExportFormat = "png" | "svg" | "pdf";
@@ -61,7 +61,7 @@ export function suggestedExportName(fileName: string, format: ExportFormat): str
 export async function exportBytes(format: ExportFormat, source: ExportSource, step: ExportStep = () => {}): Promise<Uint8Array> {
   switch (format) {
     case "svg":
-      return utf8Bytes(pageToSvg(source.page));
+      return utf8Bytes(await pageToSvgPaced(source.page));
     case "png":
       return pageToPng(source.page, step);
     case "pdf":
@@ -135,7 +135,7 @@ export async function exportPage(format: ExportFormat, source: ExportSource, ser
 /** Prints the page cropped to its content with a padding of 40; success sets no status. */
 export async function printPage(page: Page, setStatus: (text: string) => void, print: (svg: string) => Promise<void> = printSvg): Promise<void> {
   try {
-    await print(pageToSvg(page, { cropToContent: true, padding: 40 }));
+    await print(await pageToSvgPaced(page, { cropToContent: true, padding: 40 }));
   } catch (e) {
     setStatus(failureText(e, PRINT_FAILED, PRINT_TOO_LARGE));
   }

@@ -56,7 +56,7 @@ export async function documentToPdf(doc: DiagramDocument, page?: Page, step: Exp
   const lib = await import("pdf-lib");
   const pdf = await lib.PDFDocument.create();
   for (const p of page ? [page] : doc.pages) {
-    const image = await svgToPdfImage(pageSvgForRaster(p), p.background, PNG_SCALE, step);
+    const image = await svgToPdfImage(await pageSvgForRaster(p), p.background, PNG_SCALE, step);
     addImagePage(lib, pdf, image, PNG_SCALE);
   }
   step("writing the PDF");

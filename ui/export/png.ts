@@ -26,5 +26,5 @@ export async function svgToPng(svg: string, scale = PNG_SCALE, step: ExportStep 
 
 /** The page as a PNG at twice its size, framed like the SVG export. */
 export async function pageToPng(page: Page, step?: ExportStep): Promise<Uint8Array> {
-  return svgToPng(pageSvgForRaster(page), PNG_SCALE, step);
+  return svgToPng(await pageSvgForRaster(page), PNG_SCALE, step);
 }

@@ -3,7 +3,8 @@
 // start from it.
 import type { Page } from "../model/document";
 import { framePacer, nextFrame } from "./nextFrame";
-import { pageToSvg, svgFrame } from "./svg";
+import { pageToSvgPaced } from "./pacedSvg";
+import { svgFrame } from "./svg";
 
 export const PNG_NEEDS_WINDOW = "PNG export needs a browser window.";
 export const PNG_CANNOT_DRAW = "Could not draw the diagram.";
@@ -61,10 +62,10 @@ export function svgSize(svg: string): { w: number; h: number } | null {
  * The page's SVG for rasterising (padding 32, not cropped). A frame beyond
  * the range of numbers cannot be written as the SVG's size and is refused.
  */
-export function pageSvgForRaster(page: Page): string {
+export async function pageSvgForRaster(page: Page): Promise<string> {
   const f = svgFrame(page);
   if (!Number.isFinite(f.x + f.y + f.w + f.h)) throw new RangeError(SURFACE_TOO_LARGE);
-  return pageToSvg(page);
+  return pageToSvgPaced(page);
 }
 
 /** An SVG text loaded as an image, with its temporary object address. */
