@@ -126,32 +126,42 @@ const SLICE_CHARS = 48 * 1024;
 const BAND_PIXELS = 1 << 22;
 
 /**
- * The SVG text cut into documents that hold the elements of a run of its
- * lines each, with its own start tag, which drawn one over the other in order
- * give the whole drawing. The SVG writer puts each element on a line of its
- * own; a line that does not start a tag (a text holding a line feed) stays
- * with the line before it. A text of another form stays whole.
+ * The SVG text as its head (up to its start tag) and its body cut into runs
+ * of whole lines of about `maxChars` each. The SVG writer puts each element
+ * on a line of its own; a line that does not start a tag (a text holding a
+ * line feed) stays with the line before it. Nothing for a text of another
+ * form.
  */
-export function svgSlices(svg: string, maxChars = SLICE_CHARS): string[] {
-  if (svg.length <= maxChars) return [svg];
+export function svgBodyRuns(svg: string, maxChars: number): { head: string; runs: string[] } | null {
   const lines = svg.split("\n");
   const open = lines.findIndex((line) => /^<svg\b/i.test(line));
-  if (open < 0 || lines[lines.length - 1] !== "</svg>") return [svg];
-  const head = lines.slice(0, open + 1).join("\n") + "\n";
-  const slices: string[] = [];
+  if (open < 0 || lines[lines.length - 1] !== "</svg>") return null;
+  const runs: string[] = [];
   let body: string[] = [];
   let size = 0;
   for (const line of lines.slice(open + 1, -1)) {
     if (body.length > 0 && size + line.length > maxChars && line.startsWith("<")) {
-      slices.push(head + body.join("\n") + "\n</svg>");
+      runs.push(body.join("\n"));
       body = [];
       size = 0;
     }
     body.push(line);
     size += line.length + 1;
   }
-  if (body.length > 0 || slices.length === 0) slices.push(head + body.join("\n") + "\n</svg>");
-  return slices;
+  if (body.length > 0) runs.push(body.join("\n"));
+  return { head: lines.slice(0, open + 1).join("\n"), runs };
+}
+
+/**
+ * The SVG text cut into documents that hold a run of its elements each, with
+ * its own start tag, which drawn one over the other in order give the whole
+ * drawing. A text of another form stays whole.
+ */
+export function svgSlices(svg: string, maxChars = SLICE_CHARS): string[] {
+  if (svg.length <= maxChars) return [svg];
+  const parts = svgBodyRuns(svg, maxChars);
+  if (!parts || parts.runs.length === 0) return [svg];
+  return parts.runs.map((run) => `${parts.head}\n${run}\n</svg>`);
 }
 
 /**
