@@ -25,7 +25,17 @@
 //     12,500 connectors on a page of 6,000 by 4,000: about 12,040 by 8,000 pixels);
 //   - PNG and PDF of a page of 8,150 by 8,150 holding 50 shapes (16,300 by 16,300 pixels);
 //   - Print of the 25,000 objects (the window only).
-// Goal: no stall over about 100 ms.
+// Goal: no stall over about 100 ms. Measured in the window (WebKitGTK, Xvfb,
+// a shared 8-core machine), this build against the build before the exports
+// were drawn in bands (the reference, same run), in ms:
+//   PNG of 25,000 objects          144-328   against  5,791-6,370
+//   PDF of 25,000 objects          118-332   against  2,038-2,230
+//   Print of 25,000 objects            222   against    593-845
+//   PNG of an 8,150 x 8,150 page   272-346   against 14,039-14,441
+//   PDF of an 8,150 x 8,150 page     82-97   against  1,103-1,174
+// The stalls left are single steps: the first export after loading a page
+// of 25,000 objects (about 300 ms, whichever format goes first), and one of
+// about 300 ms in the PNG of the large page.
 //
 // Usage: npx vite build (and, for the window, the native build with its tests), then
 //   node bench/export-formats.mjs [--target chromium|window|all[,...]] [--shapes 5000]
@@ -150,7 +160,6 @@ async function measureStalls(page, windowTarget) {
       loaded = c.doc;
       await sleep(1000);
     }
-    console.error(`  ${c.name}…`);
     await page.eval(([id, forMs]) => window.__stallBench.start(id, forMs), [c.item, c.windowOnly ? PRINT_WATCH_MS : null]);
     for (;;) {
       const r = await page.eval(() => window.__stallBench.result);
