@@ -15,10 +15,35 @@
 //   - the file's size.
 // A page of 50 shapes and 50 connectors is measured alongside as the reference.
 //
+// Then the longest stall of large exports, as a timer of 50 ms in the page
+// sees it (the longest time between two of its callbacks, from the menu
+// choice to the final status; for Print, over the 6 s after the choice, its
+// dialog cancelled), against a reference build of the page (another
+// checkout's build, --reference-root; in the window, its test host,
+// --reference-host) in the same run:
+//   - PNG and PDF of 25,000 objects (12,500 shapes 48 by 24 in rows of 100 and
+//     12,500 connectors on a page of 6,000 by 4,000: about 12,040 by 8,000 pixels);
+//   - PNG and PDF of a page of 8,150 by 8,150 holding 50 shapes (16,300 by 16,300 pixels);
+//   - Print of the 25,000 objects (the window only).
+// Goal: no stall over about 100 ms. Measured in the window (WebKitGTK, Xvfb,
+// a shared 8-core machine), this build against the build before the exports
+// were drawn in bands (the reference, same run), in ms:
+//   PNG of 25,000 objects          144-328   against  5,791-6,370
+//   PDF of 25,000 objects          118-332   against  2,038-2,230
+//   Print of 25,000 objects            222   against    593-845
+//   PNG of an 8,150 x 8,150 page   272-346   against 14,039-14,441
+//   PDF of an 8,150 x 8,150 page     82-97   against  1,103-1,174
+// The stalls left are single steps: the first export after loading a page
+// of 25,000 objects (about 300 ms, whichever format goes first), and one of
+// about 300 ms in the PNG of the large page.
+//
 // Usage: npx vite build (and, for the window, the native build with its tests), then
 //   node bench/export-formats.mjs [--target chromium|window|all[,...]] [--shapes 5000]
+//        [--measure formats,stalls] [--reference-root DIR] [--reference-host PATH]
 // The window target starts its own Xvfb screen and D-Bus session; TQ_TEST_HOST
-// names another test host than build/native/tests/desktop/tq_test_host.
+// names another test host than build/native/tests/desktop/tq_test_host. A
+// reference test host for the window is a native build of the same source
+// with the reference page embedded (cmake -DTQ_UI_DIST=<its build/ui>).
 import { existsSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -42,6 +67,10 @@ const FORMATS = ["svg", "png", "pdf"];
 const COLS = 80;
 const VIEWPORT = { width: 1600, height: 1000 };
 const PDF_GOAL = 1.3;
+const MEASURES = arg("--measure", "formats,stalls").split(",");
+const REFERENCE_ROOT = arg("--reference-root", null);
+const REFERENCE_HOST = arg("--reference-host", null);
+const STALL_GOAL = 100;
 
 /** n shapes in rows of 80 and n connectors, each joining a shape to the next; kinds mixed; some labels. */
 function generate(n) {
@@ -53,6 +82,100 @@ function generate(n) {
   }
   return documentOf(objects, { width: COLS * 100, height: Math.ceil(n / COLS) * 60 });
 }
+
+/** 12,500 shapes 48 by 24 in rows of 100 and 12,500 connectors, on a page of 6,000 by 4,000. */
+function manyObjects() {
+  const n = 12500;
+  const objects = [];
+  for (let i = 0; i < n; i++) objects.push(shapeRecord(`s_${i}`, (i % 100) * 60, Math.floor(i / 100) * 32, 48, 24, { text: `S${i}` }));
+  for (let i = 0; i < n; i++) objects.push({ ...connectorRecord(`c_${i}`, `s_${i}`, `s_${(i + 1) % n}`, "straight"), label: i % 10 === 0 ? `${i}` : "" });
+  return documentOf(objects, { width: 6000, height: 4000 });
+}
+
+/** A page of 8,150 by 8,150 with 50 shapes spread over it. */
+function largePage() {
+  const objects = [];
+  for (let i = 0; i < 50; i++) objects.push(shapeRecord(`s_${i}`, (i % 7) * 1100 + 100, Math.floor(i / 7) * 1100 + 100, 200, 100, { text: `Shape ${i}` }));
+  return documentOf(objects, { width: 8150, height: 8150 });
+}
+
+const STALL_CASES = [
+  { name: "PNG of 25,000 objects", doc: "many", item: "file-export-png" },
+  { name: "PDF of 25,000 objects", doc: "many", item: "file-export-pdf" },
+  { name: "Print of 25,000 objects", doc: "many", item: "file-print", windowOnly: true },
+  { name: "PNG of an 8,150 x 8,150 page", doc: "large", item: "file-export-png" },
+  { name: "PDF of an 8,150 x 8,150 page", doc: "large", item: "file-export-pdf" },
+];
+const PRINT_WATCH_MS = 6000;
+
+/**
+ * Installed in the page: chooses a menu item and records the longest time
+ * between two callbacks of a 50 ms timer until the status line's final
+ * message (or, with `forMs`, for that long), and the status texts shown.
+ */
+function installStallProbe() {
+  if (window.__stallBench) return;
+  const x = { result: null };
+  window.__stallBench = x;
+  x.start = (id, forMs) => {
+    const status = document.querySelector(".status-copy");
+    const before = status.textContent;
+    const texts = [];
+    const t0 = performance.now();
+    let last = t0;
+    let longest = 0;
+    x.result = null;
+    const finish = () => {
+      clearInterval(timer);
+      watch.disconnect();
+      const end = performance.now();
+      x.result = { ms: end - t0, longest: Math.max(longest, end - last), texts };
+    };
+    const timer = setInterval(() => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+      if (forMs !== null && now - t0 >= forMs) finish();
+    }, 50);
+    const watch = new MutationObserver(() => {
+      const text = status.textContent;
+      if (texts.at(-1) !== text) texts.push(text);
+      if (forMs === null && text !== before && /^(Exported |Could not)/.test(text)) finish();
+    });
+    watch.observe(status, { childList: true, characterData: true, subtree: true });
+    window.__tqTest.menu(id);
+  };
+}
+
+/** The longest stall of each case that runs in this target, in the order of the cases. */
+async function measureStalls(page, windowTarget) {
+  await page.eval(installStallProbe);
+  const docs = { many: manyObjects(), large: largePage() };
+  let loaded = null;
+  const out = [];
+  for (const c of STALL_CASES) {
+    if (c.windowOnly && !windowTarget) continue;
+    if (loaded !== c.doc) {
+      await page.eval((d) => window.__tqTest.load(d), docs[c.doc]);
+      loaded = c.doc;
+      await sleep(1000);
+    }
+    await page.eval(([id, forMs]) => window.__stallBench.start(id, forMs), [c.item, c.windowOnly ? PRINT_WATCH_MS : null]);
+    for (;;) {
+      const r = await page.eval(() => window.__stallBench.result);
+      if (r) {
+        out.push({ name: c.name, ...r, progress: r.texts.filter((t) => t.startsWith("Exporting ")).length });
+        break;
+      }
+      await sleep(200);
+    }
+  }
+  return out;
+}
+
+/** The save dialog's answers of the stall cases, in order: a path for each export, a cancel for Print. */
+const stallAnswers = (out, tag) =>
+  STALL_CASES.map((c, i) => (c.windowOnly ? "cancel" : `save ${out}/${tag}-stall-${i}.${c.item.slice(-3)}`));
 
 /**
  * Installed in the page: starts an export by its menu item and records, up to
@@ -145,7 +268,16 @@ async function measure(page, n, sizeOf) {
 }
 
 const TARGET_STARTS = {
-  chromium: async () => ({ target: await startChromium({ root, viewport: VIEWPORT }), sizeOf: () => null, cleanup: () => {} }),
+  chromium: async () => {
+    const target = await startChromium({ root, viewport: VIEWPORT });
+    const reference = REFERENCE_ROOT
+      ? async () => {
+          await target.stop();
+          return startChromium({ root: resolve(REFERENCE_ROOT), viewport: VIEWPORT });
+        }
+      : null;
+    return { target, reference, sizeOf: () => null, cleanup: () => {} };
+  },
   window: async () => {
     const host = process.env.TQ_TEST_HOST ?? join(root, "build/native/tests/desktop/tq_test_host");
     if (!existsSync(host)) throw new Error(`no test host at ${host}: build the native part first`);
@@ -153,13 +285,23 @@ const TARGET_STARTS = {
     const out = mkdtempSync(join(tmpdir(), "tq-bench-exports-"));
     let k = 0;
     const lines = [];
-    for (const n of [REFERENCE, N]) for (let r = 0; r < ROUNDS; r++) for (const f of FORMATS) lines.push(`save ${out}/${n}-${r}.${f}`);
+    if (MEASURES.includes("formats")) for (const n of [REFERENCE, N]) for (let r = 0; r < ROUNDS; r++) for (const f of FORMATS) lines.push(`save ${out}/${n}-${r}.${f}`);
+    if (MEASURES.includes("stalls")) lines.push(...stallAnswers(out, "this"), ...(REFERENCE_HOST ? stallAnswers(out, "reference") : []));
     writeFileSync(join(out, "answers"), lines.join("\n") + "\n");
     process.env.TQ_APP = host;
     process.env.TQ_TEST_DIALOGS = join(out, "answers");
     const target = await startWindow({ root, viewport: VIEWPORT });
     const files = lines.map((l) => l.slice(5));
-    return { target, sizeOf: () => statSync(files[k++]).size, cleanup: () => rmSync(out, { recursive: true, force: true }) };
+    // The reference's window: its own test host, answered with the reference's lines.
+    const reference = REFERENCE_HOST
+      ? async () => {
+          await target.stop();
+          writeFileSync(join(out, "answers"), stallAnswers(out, "reference").join("\n") + "\n");
+          process.env.TQ_APP = REFERENCE_HOST;
+          return startWindow({ root, viewport: VIEWPORT });
+        }
+      : null;
+    return { target, reference, sizeOf: () => statSync(files[k++]).size, cleanup: () => rmSync(out, { recursive: true, force: true }) };
   },
 };
 
@@ -178,22 +320,51 @@ function report(name, ref, big) {
   }
 }
 
+function reportStalls(name, mine, theirs) {
+  console.log(`longest stall in ${name} (a 50 ms timer in the page), this build${theirs ? " against the reference" : ""}; goal ≤ ${STALL_GOAL} ms`);
+  for (const m of mine) {
+    const t = theirs?.find((r) => r.name === m.name);
+    const ref = t ? `   reference ${t.longest.toFixed(0).padStart(6)} ms (${(t.ms / 1000).toFixed(1)} s)` : "";
+    const goal = m.longest <= STALL_GOAL ? "met" : "NOT met";
+    console.log(`  ${m.name.padEnd(30)} ${m.longest.toFixed(0).padStart(6)} ms (${(m.ms / 1000).toFixed(1)} s, ${m.progress} progress texts) ${goal}${ref}`);
+  }
+}
+
+/** Opens a page in the target, runs `work` on it, closes it. */
+async function onPage(target, work) {
+  const page = await target.openPage();
+  try {
+    return await work(page);
+  } finally {
+    await page.close();
+  }
+}
+
 for (const name of TARGETS) {
   const start = TARGET_STARTS[name];
   if (!start) throw new Error(`unknown target ${name}`);
-  const { target, sizeOf, cleanup } = await start();
+  const { target, reference, sizeOf, cleanup } = await start();
+  let running = target;
   try {
-    const page = await target.openPage();
-    try {
-      await page.eval(installExportProbe);
-      const ref = await measure(page, REFERENCE, sizeOf);
-      const big = await measure(page, N, sizeOf);
-      report(target.name, ref, big);
-    } finally {
-      await page.close();
+    if (MEASURES.includes("formats")) {
+      await onPage(target, async (page) => {
+        await page.eval(installExportProbe);
+        const ref = await measure(page, REFERENCE, sizeOf);
+        const big = await measure(page, N, sizeOf);
+        report(target.name, ref, big);
+      });
+    }
+    if (MEASURES.includes("stalls")) {
+      const mine = await onPage(target, (page) => measureStalls(page, name === "window"));
+      let theirs = null;
+      if (reference) {
+        running = await reference();
+        theirs = await onPage(running, (page) => measureStalls(page, name === "window"));
+      }
+      reportStalls(target.name, mine, theirs);
     }
   } finally {
-    await target.stop();
+    await running.stop();
     cleanup();
   }
 }

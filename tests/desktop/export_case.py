@@ -25,7 +25,8 @@ def tool(*args):
 
 def case_export(c):
     # The test host answers the dialogs in order: three exports, a cancel, a
-    # write refused by the system (a socket takes no file contents), a print.
+    # write refused by the system (a socket takes no file contents), a print,
+    # the export of a large page.
     data = os.path.join(c.env["XDG_DATA_HOME"], "com.tqorvane.app")
     out = os.path.join(c.tmp, "exports")
     os.makedirs(out)
@@ -34,7 +35,7 @@ def case_export(c):
     sock.bind(blocked)
     sock.close()
     answers = c.dialog_answers([f"save {out}/diagram.png", f"save {out}/diagram.svg", f"save {out}/diagram.pdf",
-                                "cancel", f"save {blocked}", f"print {data}/printed.pdf"])
+                                "cancel", f"save {blocked}", f"print {data}/printed.pdf", f"save {out}/large.png"])
     # Six dialogs, rasterising and printing: more time than the other cases.
     status, lines = c.run("export.js", extra_env=answers, timeout=240)
     expect_ok(status, lines)
@@ -47,13 +48,29 @@ def case_export(c):
     expect(shown == [save_as("PNG image", "Test.png"), save_as("SVG", "Test.svg"), save_as("PDF", "Test.pdf"),
                      save_as("PNG image", "Test.png"), save_as("PNG image", "Test.png"),
                      ("replace", None, None, "", None), ("print", None, "Print", "", None),
-                     ("print-to", None, None, "", f"file://{data}/printed.pdf")], f"dialogs were {shown}")
+                     ("print-to", None, None, "", f"file://{data}/printed.pdf"), save_as("PNG image", "Test.png")],
+           f"dialogs were {shown}")
     statuses = [l for l in lines if l.startswith("STATUS ")]
     expect(statuses == ["STATUS file-export-png Exported diagram.png", "STATUS file-export-svg Exported diagram.svg",
                         "STATUS file-export-pdf Exported diagram.pdf", "STATUS file-export-png Exported diagram.pdf",
-                        "STATUS file-export-png Could not export.", "STATUS file-print Could not export."],
+                        "STATUS file-export-png Could not export.", "STATUS file-print Could not export.",
+                        "STATUS file-export-png Exported large.png"],
            f"statuses were {statuses}")
-    expect(sorted(os.listdir(out)) == ["diagram.pdf", "diagram.png", "diagram.svg"], f"exports {os.listdir(out)}")
+    expect(sorted(os.listdir(out)) == ["diagram.pdf", "diagram.png", "diagram.svg", "large.png"], f"exports {os.listdir(out)}")
+    expect(png_size(os.path.join(out, "large.png")) == (12000, 8000), f"large PNG size {png_size(os.path.join(out, 'large.png'))}")
+
+    # The status line says nothing of an export until its file is chosen: while the save dialog is
+    # open it is blank, not the suggested name and not the previous export's message; a cancelled
+    # export gives the previous message back. Then it names the chosen file only.
+    texts = [json.loads(l.split(" ", 2)[2]) for l in lines if l.startswith("TEXTS ")]
+    print("status texts:", [t if len(t) < 8 else t[:3] + ["…"] + t[-3:] for t in texts])
+    expect([t[0] for t in texts[:5]] == ["", "", "", "", ""], f"the status line while the dialogs were open: {texts[:5]}")
+    expect(texts[3] == ["", "Exported diagram.pdf"], f"the cancelled export: {texts[3]}")
+    shown_names = {re.match(r"Exporting (.*?): ", t).group(1) for ts in texts for t in ts if t.startswith("Exporting ")}
+    expect(shown_names == {"large.png"}, f"the progress named {shown_names}")
+    # The large export reports its progress, step after step, until it ends.
+    progress = [t for t in texts[6] if t.startswith("Exporting large.png: ")]
+    expect(len(set(progress)) >= 3 and texts[6][-1] == "Exported large.png", f"the large export showed {texts[6]}")
 
     png = os.path.join(out, "diagram.png")
     expect(png_size(png) == (3200, 2200), f"PNG size {png_size(png)}")

@@ -167,7 +167,7 @@ function largeDocument(n) {
   return documentOf(objects, { width: 8000, height: Math.ceil(n / 80) * 60 });
 }
 
-test("exporting a large page shows its progress in the status line, on screen, before the final message", async () => {
+test("exporting a large page shows its progress in the status line, on screen, while the drawing goes on, before the final message", async () => {
   const { page, errors, close } = await openEditor();
   try {
     await loadDocument(page, largeDocument(5000));
@@ -194,6 +194,9 @@ test("exporting a large page shows its progress in the status line, on screen, b
     const progress = texts.filter((t) => t.startsWith("Exporting Test.pdf: "));
     assert.ok(progress.length > 0, `the status line showed ${JSON.stringify(texts)}`);
     assert.ok(drawn.some((t) => t.startsWith("Exporting Test.pdf: ")), `the frames drawn showed ${JSON.stringify(drawn)}`);
+    // The drawing itself is done in pieces with frames between them: the frames show it going on.
+    const drawing = drawn.filter((t) => /^Exporting Test\.pdf: drawing the page \(\d+%\)…$/.test(t));
+    assert.ok(drawing.length >= 3, `the frames drawn showed ${JSON.stringify(drawn)}`);
     assert.equal(texts.at(-1), "Exported Test.pdf");
     assert.deepEqual(errors, []);
   } finally {
@@ -245,7 +248,7 @@ test("a fractional frame rounds the pixels up and keeps the PDF page exact; a PD
   }
 });
 
-test("a page too large for a canvas is refused in the status line, without a download", async () => {
+test("a page too large for a canvas is refused in the status line with a sentence, without a download", async () => {
   const { page, errors, close } = await openEditor();
   try {
     await loadDocument(page, documentOf([shapeRecord("s_far", 40000, 10, 100, 50, { text: "far" })]));
@@ -256,12 +259,12 @@ test("a page too large for a canvas is refused in the status line, without a dow
       await page.waitForFunction(() => document.querySelector(".status-copy")?.textContent?.startsWith("Could not"));
       return statusText(page);
     };
-    assert.equal(await refused("file-export-png"), "Could not create a drawing surface.");
+    assert.equal(await refused("file-export-png"), "Could not export the diagram: it is too large for PNG.");
     // The SVG keeps the full size.
     const svg = await exportDownload(page, "file-export-svg");
     assert.match(svg.bytes.toString("utf8"), /width="40132" height="1122"/);
     assert.equal(await statusText(page), "Exported Test.svg");
-    assert.equal(await refused("file-export-pdf"), "Could not create a drawing surface.");
+    assert.equal(await refused("file-export-pdf"), "Could not export the diagram: it is too large for PDF.");
     assert.equal(downloads, 1);
     assert.deepEqual(errors, []);
   } finally {

@@ -1,6 +1,8 @@
 // An export's progress in the status line. Short exports show nothing; one
 // that is still working after a second shows the step it has reached, in
-// place of the status text, until its bytes are made.
+// place of the status text, until its bytes are made. The line itself
+// belongs to the export's flow, which ends it once the export's outcome is
+// in the status text.
 
 /** Reports the step an export has reached, in plain words ("drawing the page"). */
 export type ExportStep = (words: string) => void;
@@ -19,7 +21,7 @@ export interface ExportProgress {
   end(): void;
 }
 
-/** The progress of exporting the file `name`, shown on `line` once the delay has passed. */
+/** The progress of exporting the file `name`, shown on `line` once the delay has passed, until `end`. */
 export function exportProgress(name: string, line: ProgressLine | null, delayMs = PROGRESS_DELAY_MS): ExportProgress {
   let words = "preparing";
   let shown = false;
@@ -35,7 +37,6 @@ export function exportProgress(name: string, line: ProgressLine | null, delayMs 
     },
     end() {
       clearTimeout(timer);
-      line?.end();
     },
   };
 }

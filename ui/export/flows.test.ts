@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createDocument, createShape, replaceObjects } from "../model/document";
-import { exportBytes, failureText, suggestedExportName } from "./flows";
+import { EXPORT_FAILED, exportBytes, failureText, PRINT_FAILED, PRINT_TOO_LARGE, suggestedExportName, tooLargeText } from "./flows";
 import type { ExportFormat } from "./flows";
 import { pageToSvg } from "./svg";
 
@@ -18,14 +18,34 @@ describe("suggestedExportName", () => {
   });
 });
 
+/** The error the engine raises for a piece of work, caught. */
+function raised(work: () => unknown): unknown {
+  try {
+    work();
+  } catch (e) {
+    return e;
+  }
+  throw new Error("the work did not fail");
+}
+
 describe("failureText", () => {
+  // A text past the engine's length bound, as an SVG of many very long lines makes.
+  const tooLongText = raised(() => "<text>&amp;</text>".repeat(2 ** 28));
+  const engineWords = raised(() => (JSON.parse("null") as { page: string }).page.length);
   it.each([
-    ["an error's own message", new Error("Could not make a PNG."), "Could not make a PNG."],
-    ["a plain text from the shell", "Could not write /x: Permission denied", "Could not export."],
-    ["an error without a message", new Error(""), "Could not export."],
-    ["nothing", undefined, "Could not export."],
-  ])("shows %s", (_name, error, text) => {
-    expect(failureText(error, "Could not export.")).toBe(text);
+    ["an export's own sentence", new Error("Could not make a PNG."), "svg", "Could not make a PNG."],
+    ["a text too long for the engine, in SVG", tooLongText, "svg", "Could not export the diagram: it is too large for SVG."],
+    ["a text too long for the engine, in PDF", tooLongText, "pdf", "Could not export the diagram: it is too large for PDF."],
+    ["the engine's words", engineWords, "png", "Could not export."],
+    ["a plain text from the shell", "Could not write /x: Permission denied", "png", "Could not export."],
+    ["an error without a message", new Error(""), "png", "Could not export."],
+    ["nothing", undefined, "png", "Could not export."],
+  ])("shows %s as a sentence naming what failed", (_name, error, format, text) => {
+    expect(failureText(error, EXPORT_FAILED, tooLargeText(format as ExportFormat))).toBe(text);
+  });
+
+  it("says a printout too large for the engine is too large", () => {
+    expect(failureText(tooLongText, PRINT_FAILED, PRINT_TOO_LARGE)).toBe("Could not print the diagram: it is too large.");
   });
 });
 

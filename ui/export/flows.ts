@@ -9,9 +9,10 @@ import type { DiagramDocument, Page } from "../model/document";
 import { exportProgress } from "./exportProgress";
 import type { ExportStep, ProgressLine } from "./exportProgress";
 import { documentToPdf } from "./pdf";
-import { pageToPng } from "./png";
+import { pageToPng, PNG_CANNOT_ENCODE } from "./png";
+import { RASTER_FAILURES } from "./raster";
 import { printSvg } from "./print";
-import { pageToSvg } from "./svg";
+import { pageToSvgPaced } from "./pacedSvg";
 import { utf8Bytes } from "./utf8";
 
 export type ExportFormat = "png" | "svg" | "pdf";
@@ -60,7 +61,7 @@ export function suggestedExportName(fileName: string, format: ExportFormat): str
 export async function exportBytes(format: ExportFormat, source: ExportSource, step: ExportStep = () => {}): Promise<Uint8Array> {
   switch (format) {
     case "svg":
-      return utf8Bytes(pageToSvg(source.page));
+      return utf8Bytes(await pageToSvgPaced(source.page));
     case "png":
       return pageToPng(source.page, step);
     case "pdf":
@@ -68,50 +69,75 @@ export async function exportBytes(format: ExportFormat, source: ExportSource, st
   }
 }
 
+/** The sentence of an export whose text or drawing surface passes what the web engine can hold. */
+export function tooLargeText(format: ExportFormat): string {
+  return `Could not export the diagram: it is too large for ${format.toUpperCase()}.`;
+}
+
+export const PRINT_TOO_LARGE = "Could not print the diagram: it is too large.";
+
+/** The export's own failure sentences, shown as they stand. */
+const OWN_FAILURES: ReadonlySet<string> = new Set([...RASTER_FAILURES, PNG_CANNOT_ENCODE]);
+
 /**
- * The status text of a failure: its own message when it carries one; a plain
- * text answered by the shell or the dialog gives the flow's sentence.
+ * The status text of a failure: one of the export's own sentences as it
+ * stands; a drawing too large for the engine (a text or an array past the
+ * engine's length bounds, a surface past the canvas bounds: a RangeError)
+ * gives `tooLarge`; anything else, the engine's words or a plain text
+ * answered by the shell or the dialog, gives the flow's sentence.
  */
-export function failureText(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message !== "" ? error.message : fallback;
+export function failureText(error: unknown, fallback: string, tooLarge: string): string {
+  if (error instanceof RangeError) return tooLarge;
+  return error instanceof Error && OWN_FAILURES.has(error.message) ? error.message : fallback;
 }
 
 /**
- * Exports the page: bytes first, then the save dialog, then the write.
- * Cancelling changes nothing. While the bytes take more than a second, the
- * status line shows how far they got.
+ * Exports the page. In the desktop host the save dialog comes first; the
+ * status line names the chosen file and nothing else about the export before
+ * it is chosen (a previous message is blanked while the dialog is open and
+ * comes back if it is cancelled). Then the bytes are made, from the document
+ * and page taken when the export started, and written. While they take more
+ * than a second, the status line shows how far they got. In a web page the
+ * bytes download under the suggested name.
  */
 export async function exportPage(format: ExportFormat, source: ExportSource, services: ExportServices): Promise<void> {
-  const name = suggestedExportName(source.fileName, format);
+  const suggested = suggestedExportName(source.fileName, format);
+  const host = services.host;
+  const line = services.progressLine?.() ?? null;
   try {
-    const progress = exportProgress(name, services.progressLine?.() ?? null);
+    let path: string | null = null;
+    if (host !== null) {
+      line?.show("");
+      path = await host.pickSavePath(pathInFolder(source.folder ?? null, suggested), format);
+      if (path === null) return;
+    }
+    const name = host !== null && path !== null ? host.baseName(path) : suggested;
+    const progress = exportProgress(name, line);
     let bytes: Uint8Array;
     try {
       bytes = await exportBytes(format, source, progress.step);
     } finally {
       progress.end();
     }
-    const host = services.host;
-    if (host === null) {
+    if (host === null || path === null) {
       services.download(name, bytes, MEDIA_TYPES[format]);
-      services.setStatus(`Exported ${name}`);
-      return;
+    } else {
+      await host.writeFileBytes(path, bytes);
     }
-    const path = await host.pickSavePath(pathInFolder(source.folder ?? null, name), format);
-    if (path === null) return;
-    await host.writeFileBytes(path, bytes);
-    services.setStatus(`Exported ${host.baseName(path)}`);
+    services.setStatus(`Exported ${name}`);
   } catch (e) {
-    services.setStatus(failureText(e, EXPORT_FAILED));
+    services.setStatus(failureText(e, EXPORT_FAILED, tooLargeText(format)));
+  } finally {
+    line?.end();
   }
 }
 
 /** Prints the page cropped to its content with a padding of 40; success sets no status. */
 export async function printPage(page: Page, setStatus: (text: string) => void, print: (svg: string) => Promise<void> = printSvg): Promise<void> {
   try {
-    await print(pageToSvg(page, { cropToContent: true, padding: 40 }));
+    await print(await pageToSvgPaced(page, { cropToContent: true, padding: 40 }));
   } catch (e) {
-    setStatus(failureText(e, PRINT_FAILED));
+    setStatus(failureText(e, PRINT_FAILED, PRINT_TOO_LARGE));
   }
 }
 

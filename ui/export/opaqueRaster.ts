@@ -1,16 +1,12 @@
-// Whether a page's raster is opaque, known before it is drawn, and whether
-// the web view's PNG encoder then writes it without an alpha channel. A page's
+// Whether a page's raster is opaque, known before it is drawn. A page's
 // SVG starts with its background rectangle over the whole frame: when the
 // background paints opaque and the frame is a whole number of pixels, every
 // pixel of the raster is opaque, and the raster is the same drawn on an
 // opaque surface.
 import { escapeXml } from "../model/geometry";
-import { encodePng } from "./png";
-import { readPngStream } from "./pngStream";
 import { SVG_NAMESPACE } from "./svg";
 
 const backgrounds = new Map<string, Promise<boolean>>();
-let rgbEncoder: Promise<boolean> | null = null;
 
 async function paintsOpaque(background: string): Promise<boolean> {
   // The background as the SVG writer writes it, drawn by the same engine: its own reading of the colour.
@@ -50,23 +46,4 @@ export function backgroundPaintsOpaque(background: string): Promise<boolean> {
 /** Whether a raster of w by h units at `scale` covers whole pixels only, so that its edges are not blended. */
 export function coversWholePixels(w: number, h: number, scale: number): boolean {
   return Number.isInteger(w * scale) && Number.isInteger(h * scale);
-}
-
-async function writesRgb(): Promise<boolean> {
-  const canvas = document.createElement("canvas");
-  canvas.width = 1;
-  canvas.height = 1;
-  const context = canvas.getContext("2d", { alpha: false });
-  if (!context) return false;
-  // A surface never drawn on may be encoded from an empty, transparent image.
-  context.fillRect(0, 0, 1, 1);
-  const blob = await encodePng(canvas);
-  const png = blob ? readPngStream(new Uint8Array(await blob.arrayBuffer())) : null;
-  return png !== null && png.colourType === 2 && png.bitDepth === 8 && !png.interlaced;
-}
-
-/** Whether the web view's PNG encoder writes an opaque surface as 8-bit RGB, without alpha. */
-export function encoderWritesOpaqueAsRgb(): Promise<boolean> {
-  rgbEncoder ??= writesRgb().catch(() => false);
-  return rgbEncoder;
 }

@@ -41,8 +41,6 @@ function addImagePage(lib: PdfLib, pdf: PdfDocument, image: PdfImage, scale: num
       ColorSpace: "DeviceRGB",
       SMask,
       Filter: "FlateDecode",
-      // PNG scan lines: each row starts with the byte naming its filter.
-      DecodeParms: image.pngRows ? { Predictor: 15, Colors: 3, BitsPerComponent: 8, Columns: width } : undefined,
     }),
   );
   const w = width / scale;
@@ -58,7 +56,7 @@ export async function documentToPdf(doc: DiagramDocument, page?: Page, step: Exp
   const lib = await import("pdf-lib");
   const pdf = await lib.PDFDocument.create();
   for (const p of page ? [page] : doc.pages) {
-    const image = await svgToPdfImage(pageSvgForRaster(p), p.background, PNG_SCALE, step);
+    const image = await svgToPdfImage(await pageSvgForRaster(p), p.background, PNG_SCALE, step);
     addImagePage(lib, pdf, image, PNG_SCALE);
   }
   step("writing the PDF");

@@ -1,26 +1,24 @@
-// A raster's pixels as the two compressed streams of a PDF image. The
-// surface can only be read on the page's thread: it is read there a band of
-// rows at a time, between frames, and each band goes to a worker that splits
-// and compresses it meanwhile, so reading and compressing overlap and the
-// page stays free to draw.
-import { framePacer } from "./nextFrame";
+// A raster's pixels as the two compressed streams of a PDF image, or as a
+// PNG file. The web view draws on the page's thread only: the raster is
+// drawn and read there a band of rows at a time, between frames, and each
+// band goes to a worker that filters and compresses it meanwhile, so drawing
+// and compressing overlap and the page stays free to draw.
 import type { PixelStreams } from "./pixelCompressor";
-import type { PixelWorkerAnswer, PixelWorkerRequest } from "./pixelWorker";
-import type { Raster } from "./raster";
+import type { PixelResult, PixelTarget, PixelWorkerAnswer, PixelWorkerRequest } from "./pixelWorker";
+import { drawBands } from "./raster";
+import type { RasterOptions, RasterPlan } from "./raster";
 
-/** Bytes of RGBA read per band: some milliseconds of reading each. */
-const BAND_BYTES = 4 << 20;
 /** Bands handed over and not yet compressed, at most: bounds the memory they hold. */
 const BANDS_IN_FLIGHT = 4;
 
 /** The worker, fed bands with a bound on those not yet compressed. */
-function compressingWorker(opaque: boolean) {
+function compressingWorker(target: PixelTarget) {
   const worker = new Worker(new URL("./pixelWorker.ts", import.meta.url), { type: "module" });
   const send = (request: PixelWorkerRequest, transfer: Transferable[] = []) => worker.postMessage(request, transfer);
   let inFlight = 0;
   let failure: Error | null = null;
   let wake: (() => void) | null = null;
-  let done: ((streams: PixelStreams) => void) | null = null;
+  let done: ((result: PixelResult) => void) | null = null;
   const fail = (text: string) => {
     failure = new Error(text);
     wake?.();
@@ -43,46 +41,52 @@ function compressingWorker(opaque: boolean) {
     wake = null;
     if (failure) throw failure;
   };
-  send({ start: { opaque } });
+  send({ start: target });
   return {
     async add(rgba: Uint8ClampedArray) {
       send({ band: rgba.buffer as ArrayBuffer }, [rgba.buffer as ArrayBuffer]);
       inFlight++;
       await until(() => inFlight < BANDS_IN_FLIGHT);
     },
-    async finish(): Promise<PixelStreams> {
-      let streams: PixelStreams | null = null;
-      done = (s) => {
-        streams = s;
+    async finish(): Promise<PixelResult> {
+      let result: PixelResult | null = null;
+      done = (r) => {
+        result = r;
         wake?.();
       };
       send({ finish: true });
-      await until(() => streams !== null);
-      return streams!;
+      await until(() => result !== null);
+      return result!;
     },
     close: () => worker.terminate(),
   };
 }
 
-/**
- * The raster's colours and opacities, compressed. `opaque` says the surface
- * holds no transparency (it was made opaque), which spares the opacities.
- * `progress` is told the share of rows read, from 0 to 1.
- */
-export async function compressPixels(raster: Raster, opaque: boolean, progress: (done: number) => void): Promise<PixelStreams> {
-  const { context, width, height } = raster;
-  const rows = Math.max(1, Math.floor(BAND_BYTES / (width * 4)));
-  const pause = framePacer();
-  const worker = compressingWorker(opaque);
+/** Draws the raster band by band into the worker; answers what the worker made. */
+async function drawInto(plan: RasterPlan, scale: number, options: RasterOptions, target: PixelTarget, progress: (done: number) => void): Promise<PixelResult> {
+  const worker = compressingWorker(target);
   try {
-    for (let y = 0; y < height; y += rows) {
-      const n = Math.min(rows, height - y);
-      await worker.add(context.getImageData(0, y, width, n).data);
-      progress((y + n) / height);
-      await pause();
-    }
+    await drawBands(plan, scale, options, (rgba) => worker.add(rgba), progress);
     return await worker.finish();
   } finally {
     worker.close();
   }
+}
+
+/**
+ * The raster's colours and opacities, compressed. `opaque` draws it on an
+ * opaque surface, which spares the opacities. `progress` is told the share
+ * of the work done, from 0 to 1.
+ */
+export async function compressPixels(plan: RasterPlan, scale: number, opaque: boolean, progress: (done: number) => void): Promise<PixelStreams> {
+  const result = await drawInto(plan, scale, { opaque }, { pdf: { opaque } }, progress);
+  if (!("streams" in result)) throw new Error("the worker made no PDF image");
+  return result.streams;
+}
+
+/** The raster as a PNG file, 8-bit RGBA. `progress` is told the share of the work done, from 0 to 1. */
+export async function encodePng(plan: RasterPlan, scale: number, progress: (done: number) => void): Promise<Uint8Array> {
+  const result = await drawInto(plan, scale, {}, { png: { width: plan.width, height: plan.height } }, progress);
+  if (!("png" in result)) throw new Error("the worker made no PNG");
+  return result.png;
 }

@@ -3,6 +3,8 @@
 // print in the desktop host, the browser's own print in a web page).
 import { isNativeHost } from "../host/bridge";
 import { printWebView } from "../host/printWebView";
+import { framePacer } from "./nextFrame";
+import { svgBodyRuns } from "./raster";
 
 export const PRINT_SHEET_ID = "print-sheet";
 export const PRINT_PAGE_STYLE_ID = "print-page-style";
@@ -38,8 +40,15 @@ export function inlineSvg(svg: string): string {
   });
 }
 
-/** Creates the print sheet and its page rule on first use, fills them with the drawing; returns the sheet. */
-export function mountPrintSheet(doc: Document, svg: string): HTMLElement {
+/** Characters of the drawing's text added to the sheet at a time. */
+const SHEET_RUN_CHARS = 64 * 1024;
+
+/**
+ * Creates the print sheet and its page rule on first use, fills them with the
+ * drawing; answers the sheet. A large drawing is added a run of its elements
+ * at a time, with pauses between them in which the page answers.
+ */
+export async function mountPrintSheet(doc: Document, svg: string): Promise<HTMLElement> {
   const orientation = printOrientation(svg);
   let style = doc.getElementById(PRINT_PAGE_STYLE_ID);
   if (!style) {
@@ -57,7 +66,19 @@ export function mountPrintSheet(doc: Document, svg: string): HTMLElement {
   }
   sheet.setAttribute("data-orientation", orientation);
   // The text comes from the SVG writer, which escapes every document text.
-  sheet.innerHTML = inlineSvg(svg);
+  const parts = svg.length > SHEET_RUN_CHARS ? svgBodyRuns(svg, SHEET_RUN_CHARS) : null;
+  if (!parts) {
+    sheet.innerHTML = inlineSvg(svg);
+    return sheet;
+  }
+  sheet.innerHTML = inlineSvg(`${parts.head}\n</svg>`);
+  const drawing = sheet.firstElementChild;
+  const pause = framePacer();
+  for (const run of parts.runs) {
+    // Parsed inside the svg element, as its own children.
+    drawing?.insertAdjacentHTML("beforeend", run);
+    await pause();
+  }
   return sheet;
 }
 
@@ -71,7 +92,7 @@ function nextFrame(win: Window): Promise<void> {
  * turned as the page rule says and proposes `pdfPath` for printing to a file.
  */
 export async function printSvg(svg: string, win: Window = window, pdfPath = "Diagram.pdf"): Promise<void> {
-  mountPrintSheet(win.document, svg);
+  await mountPrintSheet(win.document, svg);
   await nextFrame(win);
   await nextFrame(win);
   if (isNativeHost()) await printWebView({ orientation: printOrientation(svg), defaultPath: pdfPath });

@@ -2,22 +2,29 @@
 // surface, at a number of pixels per page unit. The PNG and PDF exports both
 // start from it.
 import type { Page } from "../model/document";
-import { nextFrame } from "./nextFrame";
-import { pageToSvg, svgFrame } from "./svg";
+import { framePacer, nextFrame } from "./nextFrame";
+import { pageToSvgPaced } from "./pacedSvg";
+import { svgFrame } from "./svg";
 
 export const PNG_NEEDS_WINDOW = "PNG export needs a browser window.";
 export const PNG_CANNOT_DRAW = "Could not draw the diagram.";
 export const PNG_NO_SURFACE = "Could not create a drawing surface.";
+
+/** The rasteriser's own failures, each a sentence for the status line. */
+export const RASTER_FAILURES: ReadonlySet<string> = new Set([PNG_NEEDS_WINDOW, PNG_CANNOT_DRAW, PNG_NO_SURFACE]);
 
 /** Pixels per page unit in exported images. */
 export const PNG_SCALE = 2;
 
 // The largest drawing surface both web engines allocate: Chromium and WebKit
 // refuse a canvas over 268,435,456 pixels, Chromium one over 32,767 pixels on
-// a side. A larger surface is refused here rather than drawn blank or
-// clipped, or allowed to exhaust the web view's memory.
+// a side. The raster is drawn a band at a time, but what it makes stays
+// within what an engine could draw whole: a larger one is refused, with a
+// RangeError as the engine refuses a text or an array past its bounds, and
+// the export says the drawing is too large for its format.
 const MAX_SURFACE_SIDE = 32767;
 const MAX_SURFACE_AREA = 268435456;
+const SURFACE_TOO_LARGE = "the raster would pass the canvas bounds";
 
 /** Whether a drawing surface of w by h pixels can be made at its full size. */
 export function surfaceFits(w: number, h: number): boolean {
@@ -55,10 +62,10 @@ export function svgSize(svg: string): { w: number; h: number } | null {
  * The page's SVG for rasterising (padding 32, not cropped). A frame beyond
  * the range of numbers cannot be written as the SVG's size and is refused.
  */
-export function pageSvgForRaster(page: Page): string {
+export async function pageSvgForRaster(page: Page): Promise<string> {
   const f = svgFrame(page);
-  if (!Number.isFinite(f.x + f.y + f.w + f.h)) throw new Error(PNG_NO_SURFACE);
-  return pageToSvg(page);
+  if (!Number.isFinite(f.x + f.y + f.w + f.h)) throw new RangeError(SURFACE_TOO_LARGE);
+  return pageToSvgPaced(page);
 }
 
 /** An SVG text loaded as an image, with its temporary object address. */
@@ -94,47 +101,139 @@ export async function loadSvgImage(svg: string): Promise<SvgImage> {
   }
 }
 
-/** A drawing surface holding a raster. */
-export interface Raster {
-  canvas: HTMLCanvasElement;
-  context: CanvasRenderingContext2D;
-  width: number;
-  height: number;
-  /** Gives the surface's memory back at once instead of at the next collection. */
-  release(): void;
-}
-
 export interface RasterOptions {
   /**
    * An opaque surface: it starts black instead of transparent, so only a
    * drawing that covers every pixel with opaque paint looks the same on it.
    */
   opaque?: boolean;
-  /** The pixels will be read back, which some engines do faster from a surface made for it. */
-  readBack?: boolean;
+}
+
+/** A raster about to be drawn: its size, and its SVG text in shares drawn one over the other. */
+export interface RasterPlan {
+  /** The SVG's own size in page units. */
+  w: number;
+  h: number;
+  /** The raster's size in pixels. */
+  width: number;
+  height: number;
+  slices: string[];
+}
+
+/** Characters of SVG text drawn as one image, about: loading it and drawing it on a band take some milliseconds. */
+const SLICE_CHARS = 48 * 1024;
+/** Pixels of a band of rows, about: some milliseconds of drawing, reading and compressing each. */
+const BAND_PIXELS = 1 << 22;
+
+/**
+ * The SVG text as its head (up to its start tag) and its body cut into runs
+ * of whole lines of about `maxChars` each. The SVG writer puts each element
+ * on a line of its own; a line that does not start a tag (a text holding a
+ * line feed) stays with the line before it. Nothing for a text of another
+ * form.
+ */
+export function svgBodyRuns(svg: string, maxChars: number): { head: string; runs: string[] } | null {
+  const lines = svg.split("\n");
+  const open = lines.findIndex((line) => /^<svg\b/i.test(line));
+  if (open < 0 || lines[lines.length - 1] !== "</svg>") return null;
+  const runs: string[] = [];
+  let body: string[] = [];
+  let size = 0;
+  for (const line of lines.slice(open + 1, -1)) {
+    if (body.length > 0 && size + line.length > maxChars && line.startsWith("<")) {
+      runs.push(body.join("\n"));
+      body = [];
+      size = 0;
+    }
+    body.push(line);
+    size += line.length + 1;
+  }
+  if (body.length > 0) runs.push(body.join("\n"));
+  return { head: lines.slice(0, open + 1).join("\n"), runs };
 }
 
 /**
- * Draws the image at `scale` pixels per unit on a new surface. Nothing is
- * painted before the image: on a transparent surface, the SVG's background
- * rectangle gives the colour and a transparent background stays transparent.
+ * The SVG text cut into documents that hold a run of its elements each, with
+ * its own start tag, which drawn one over the other in order give the whole
+ * drawing. A text of another form stays whole.
  */
-export async function drawRaster(svg: SvgImage, scale: number, options: RasterOptions = {}): Promise<Raster> {
-  const { width, height } = pixelSize(svg.w, svg.h, scale);
-  if (!surfaceFits(width, height)) throw new Error(PNG_NO_SURFACE);
+export function svgSlices(svg: string, maxChars = SLICE_CHARS): string[] {
+  if (svg.length <= maxChars) return [svg];
+  const parts = svgBodyRuns(svg, maxChars);
+  if (!parts || parts.runs.length === 0) return [svg];
+  return parts.runs.map((run) => `${parts.head}\n${run}\n</svg>`);
+}
+
+/**
+ * The raster of the SVG text at `scale` pixels per unit: its size, refused
+ * past the canvas bounds, and its shares.
+ */
+export async function planRaster(svg: string, scale: number): Promise<RasterPlan> {
+  if (typeof document === "undefined") throw new Error(PNG_NEEDS_WINDOW);
+  let size = svgSize(svg);
+  if (!size) {
+    // No size of its own: the image's natural size.
+    const whole = await loadSvgImage(svg);
+    whole.release();
+    size = { w: whole.w, h: whole.h };
+  }
+  const { width, height } = pixelSize(size.w, size.h, scale);
+  if (!surfaceFits(width, height)) throw new RangeError(SURFACE_TOO_LARGE);
+  return { ...size, width, height, slices: svgSize(svg) ? svgSlices(svg) : [svg] };
+}
+
+/**
+ * Draws the planned raster a band of rows at a time and hands each band's
+ * pixels (RGBA, not premultiplied, whole rows) to `take`, in order. Nothing
+ * is painted before the drawing: on a transparent surface, the SVG's
+ * background rectangle gives the colour and a transparent background stays
+ * transparent. The shares are loaded as images first, then each band is
+ * drawn share by share; between them the page draws its frames, so that it
+ * keeps answering whatever the size. `progress` is told the share of the
+ * work done, from 0 to 1.
+ */
+export async function drawBands(
+  plan: RasterPlan,
+  scale: number,
+  options: RasterOptions,
+  take: (rgba: Uint8ClampedArray) => Promise<void>,
+  progress: (done: number) => void = () => {},
+): Promise<void> {
+  const { w, h, width, height } = plan;
+  const rows = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / width)));
   const canvas = document.createElement("canvas");
   canvas.width = width;
-  canvas.height = height;
-  const settings: CanvasRenderingContext2DSettings = { alpha: !options.opaque, willReadFrequently: options.readBack === true };
-  const context = canvas.width === width && canvas.height === height ? canvas.getContext("2d", settings) : null;
+  canvas.height = rows;
+  const context = canvas.width === width && canvas.height === rows ? canvas.getContext("2d", { alpha: !options.opaque, willReadFrequently: true }) : null;
   if (!context) throw new Error(PNG_NO_SURFACE);
-  // Loading the image was a long step already: a frame before the next one.
-  await nextFrame();
-  context.scale(scale, scale);
-  context.drawImage(svg.image, 0, 0, svg.w, svg.h);
-  const release = () => {
+  const pause = framePacer();
+  const images: SvgImage[] = [];
+  try {
+    await nextFrame();
+    // Loading is about a tenth of the work, drawing and reading the rest.
+    for (const slice of plan.slices) {
+      images.push(await loadSvgImage(slice));
+      progress((0.1 * images.length) / plan.slices.length);
+      await pause();
+    }
+    for (let y = 0; y < height; y += rows) {
+      const n = Math.min(rows, height - y);
+      context.setTransform(1, 0, 0, 1, 0, 0);
+      context.clearRect(0, 0, width, rows);
+      context.setTransform(scale, 0, 0, scale, 0, -y);
+      for (const image of images) {
+        context.drawImage(image.image, 0, 0, w, h);
+        // An engine that records the drawing draws it here, a share at a time, rather than all at the read.
+        context.getImageData(0, 0, 1, 1);
+        await pause();
+      }
+      await take(context.getImageData(0, 0, width, n).data);
+      progress(0.1 + (0.9 * (y + n)) / height);
+      await pause();
+    }
+  } finally {
+    for (const image of images) image.release();
     canvas.width = 0;
     canvas.height = 0;
-  };
-  return { canvas, context, width, height, release };
+  }
 }

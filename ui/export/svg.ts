@@ -120,8 +120,8 @@ export function shapeToSvg(shape: Shape): string {
   return shapeGroup(shape, escapeXml);
 }
 
-/** The page as the text of a standalone SVG document (lines joined by line feeds). */
-export function pageToSvg(page: Page, options: SvgOptions = {}): string {
+/** The lines of the page's SVG document, one after another: each element a line of its own. */
+export function* svgLines(page: Page, options: SvgOptions = {}): Generator<string, void, undefined> {
   const frame = svgFrame(page, options);
   const fx = fmt(frame.x);
   const fy = fmt(frame.y);
@@ -129,11 +129,9 @@ export function pageToSvg(page: Page, options: SvgOptions = {}): string {
   const fh = fmt(frame.h);
   const escaper = new TextEscaper();
   const esc = (text: string) => escaper.text(text);
-  const lines: string[] = [
-    '<?xml version="1.0" encoding="UTF-8"?>',
-    `<svg xmlns="${SVG_NAMESPACE}" viewBox="${fx} ${fy} ${fw} ${fh}" width="${fw}" height="${fh}">`,
-    `<rect x="${fx}" y="${fy}" width="${fw}" height="${fh}" fill="${esc(page.background)}" />`,
-  ];
+  yield '<?xml version="1.0" encoding="UTF-8"?>';
+  yield `<svg xmlns="${SVG_NAMESPACE}" viewBox="${fx} ${fy} ${fw} ${fh}" width="${fw}" height="${fh}">`;
+  yield `<rect x="${fx}" y="${fy}" width="${fw}" height="${fh}" fill="${esc(page.background)}" />`;
 
   // Connectors first, whatever their layers: every shape covers every connector.
   const shapes = shapeIndex(page, true);
@@ -142,26 +140,30 @@ export function pageToSvg(page: Page, options: SvgOptions = {}): string {
     if (route === null) continue;
     const c = drawnConnector(record);
     const stroke = esc(c.style.stroke);
-    lines.push(
+    yield (
       `<path d="${routePath(route)}" fill="none" stroke="${stroke}" stroke-width="${fmt(c.style.strokeWidth)}"` +
-        ` stroke-linecap="round" stroke-linejoin="round" />`,
+        ` stroke-linecap="round" stroke-linejoin="round" />`
     );
     const points = route.points;
     if (c.endArrow === "arrow") {
-      lines.push(`<path d="${arrowHeadPath(points[points.length - 1], route.endAngle, ARROW_HEAD_SIZE)}" fill="${stroke}" stroke="none" />`);
+      yield `<path d="${arrowHeadPath(points[points.length - 1], route.endAngle, ARROW_HEAD_SIZE)}" fill="${stroke}" stroke="none" />`;
     }
     if (c.startArrow === "arrow") {
-      lines.push(`<path d="${arrowHeadPath(points[0], route.startAngle, ARROW_HEAD_SIZE)}" fill="${stroke}" stroke="none" />`);
+      yield `<path d="${arrowHeadPath(points[0], route.startAngle, ARROW_HEAD_SIZE)}" fill="${stroke}" stroke="none" />`;
     }
     if (c.label.trim() !== "") {
-      lines.push(
+      yield (
         `<text x="${fmt(route.labelAt.x)}" y="${fmt(route.labelAt.y)}" text-anchor="middle" dominant-baseline="middle"` +
           ` font-family="${esc(c.style.fontFamily)}" font-size="${fmt(c.style.fontSize)}" fill="${esc(c.style.color)}">` +
-          `${lineContent(c.label)}</text>`,
+          `${lineContent(c.label)}</text>`
       );
     }
   }
-  for (const s of pageShapes(page, true)) lines.push(shapeGroup(s, esc));
-  lines.push("</svg>");
-  return lines.join("\n");
+  for (const s of pageShapes(page, true)) yield shapeGroup(s, esc);
+  yield "</svg>";
+}
+
+/** The page as the text of a standalone SVG document (lines joined by line feeds). */
+export function pageToSvg(page: Page, options: SvgOptions = {}): string {
+  return Array.from(svgLines(page, options)).join("\n");
 }

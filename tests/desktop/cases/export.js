@@ -42,16 +42,24 @@ const working = () => status().startsWith("Exporting ");
 // The native File menu's items, chosen as a user would.
 const LABELS = { "file-export-png": "Export PNG\u2026", "file-export-svg": "Export SVG\u2026",
                  "file-export-pdf": "Export PDF\u2026", "file-print": "Print\u2026" };
+// Every text the status line takes from the menu choice on, printed with the final one.
 async function choose(id, until, limitMs = 90000) {
   const before = status();
+  const line = document.querySelector(".status-copy");
+  const texts = [];
+  const watch = new MutationObserver(() => texts.at(-1) !== status() && texts.push(status()));
+  watch.observe(line, { childList: true, characterData: true, subtree: true });
   if (!(await test.chooseMenu("File", LABELS[id]))) throw new Error("no menu item File > " + LABELS[id]);
   let t = 0;
   for (; t < limitMs && !until(status(), before); t += 100) await test.sleep(100);
   // On a busy machine an export may still be at work when the wait ends.
   for (; t < 90000 && working(); t += 100) await test.sleep(100);
+  watch.disconnect();
   test.print("STATUS " + id + " " + status());
+  test.print("TEXTS " + id + " " + JSON.stringify(texts));
 }
-const changed = (now, before) => now !== before && !working();
+// The final message: the line is blank while the save dialog is open.
+const changed = (now, before) => now !== before && now !== "" && !working();
 
 await choose("file-export-png", changed);
 await choose("file-export-svg", changed);
@@ -73,4 +81,16 @@ for (let i = 0; i < 600; i++) {
 }
 const sheet = document.getElementById("print-sheet");
 test.print("SHEET " + (sheet ? sheet.dataset.orientation : "none"));
+
+// A large page (12,000 by 8,000 pixels) takes some seconds: its progress names the chosen file, and
+// goes on while the page keeps answering.
+const far = [];
+for (let i = 0; i < 50; i++) far.push(shape(`f_${i}`, "rect", (i % 10) * 590 + 40, Math.floor(i / 10) * 790 + 40, 200, 100, `Far ${i}`, "#eef3fb"));
+window.__tqTest.load({
+  format: "tqorvane", version: 1, appVersion: "0.1.4", currentPageId: "p_1",
+  pages: [{ id: "p_1", name: "Page 1", width: 6000, height: 4000, background: "#ffffff", grid: { size: 16, visible: true, snap: true },
+            guides: true, layers: [{ id: "l_1", name: "Layer 1", visible: true, locked: false, objects: far }] }],
+});
+await test.sleep(500);
+await choose("file-export-png", changed, 180000);
 return "ok";
