@@ -3,14 +3,15 @@
 // of 1,000 characters takes about 100 ms, one of 4,000 more than a second, and
 // as long again to rasterise in an SVG image; Chromium grows about linearly),
 // and a single word of a shape or a connector's label may hold a million
-// characters. So the canvas and the SVG writer cut a line longer than
-// LONG_LINE into runs of a few dozen characters, each a text node of its own
-// in the same text element (a tspan without a position in a written SVG),
-// which the browser lays out one after another. A run is shaped on its own:
-// kerning and ligatures break where it ends, and the rest of the line shifts.
-// So a line up to LONG_LINE is drawn and written whole, and runs end after
-// white space where there is any near, inside a word only where there is
-// none. Pure.
+// characters. So the SVG writer cuts a line longer than LONG_LINE into runs
+// of a few dozen characters, each a text node of its own in the same text
+// element (a tspan without a position), which the browser lays out one after
+// another; the canvas does the same past a shorter length (CANVAS_WHOLE_LINE,
+// in the editor). A run is shaped on its own: kerning and ligatures break
+// where it ends, and the rest of the line shifts. So a written line up to
+// LONG_LINE is whole, and runs end after white space where there is any
+// near, inside a word only where there is none, and never inside a grapheme
+// cluster. Pure.
 
 /**
  * A line longer than this, in UTF-16 code units, is written in runs; one up
