@@ -6,7 +6,7 @@
 // way in the same run (--builds).
 //
 // Per page, in a fresh application window: the file is opened as one handed to
-// the application ("open", to the first frame showing its last shape); the
+// the application ("open", to the first frame showing its first shape); the
 // first shape is dragged by a few grid squares ("move", the first pointer
 // move to the end of its frame; "release", the release to the end of its
 // frame); Ctrl+Z ("undo", to the end of its frame). Then View › Fit ("fit",
@@ -54,7 +54,7 @@ function labelsDocument(count, length) {
   const w = Math.max(140, length * 10 + 40);
   const objects = [];
   for (let i = 0; i < count; i++) objects.push(shapeRecord(`l${serial}_${i}`, 40, 40 + i * 80, w, 48, { text: label(length) }));
-  return { doc: documentOf(objects, { width: w + 80, height: count * 80 + 80 }), lastId: objects.at(-1).id, w };
+  return { doc: documentOf(objects, { width: w + 80, height: count * 80 + 80 }), firstId: objects[0].id, w };
 }
 
 /** Drags the first shape (`w` wide, at x 40) by a point of it in view, releases, undoes. */
@@ -81,9 +81,9 @@ async function fit(p) {
 }
 
 async function measurePage(p, count, length) {
-  const { doc, lastId, w } = labelsDocument(count, length);
+  const { doc, firstId, w } = labelsDocument(count, length);
   await p.eval(() => window.__tqTest.menu("view-zoom-0"));
-  const open = await p.open(documentFileBytes(doc), `labels-${count}-${length}-${serial}.tqorvane`, `[data-shape-id="${lastId}"]`);
+  const open = await p.open(documentFileBytes(doc), `labels-${count}-${length}-${serial}.tqorvane`, `[data-shape-id="${firstId}"]`);
   await p.eval(() => window.__tqTest.menu("view-zoom-0"));
   await new Promise((ok) => setTimeout(ok, 300));
   const actual = await dragReleaseUndo(p, w);
