@@ -5,7 +5,7 @@
 // 20 characters, and against other builds of the application run the same
 // way in the same run (--builds).
 //
-// Per page, in a fresh application window: the file is opened as one handed to
+// Per page, in a fresh application window on a screen of its own: the file is opened as one handed to
 // the application ("open", to the first frame showing its first shape); the
 // first shape is dragged by a few grid squares ("move", the first pointer
 // move to the end of its frame; "release", the release to the end of its
@@ -81,19 +81,29 @@ async function fit(p) {
 }
 
 async function measurePage(p, count, length) {
+  if (process.env.BENCH_TRACE) console.error(`page ${count} × ${length}`);
   const { doc, firstId, w } = labelsDocument(count, length);
   await p.eval(() => window.__tqTest.menu("view-zoom-0"));
+  const trace = (m) => process.env.BENCH_TRACE && console.error(`  ${m}`);
   const open = await p.open(documentFileBytes(doc), `labels-${count}-${length}-${serial}.tqorvane`, `[data-shape-id="${firstId}"]`);
   await p.eval(() => window.__tqTest.menu("view-zoom-0"));
   await new Promise((ok) => setTimeout(ok, 300));
+  trace(`open ${open}`);
   const actual = await dragReleaseUndo(p, w);
+  trace(`drag ${JSON.stringify(actual)}`);
   const fitMs = await fit(p);
   await new Promise((ok) => setTimeout(ok, 300));
+  trace(`fit ${fitMs}`);
   const fitted = await dragReleaseUndo(p, w);
   return { actual: { open, ...actual }, fitted: { open: fitMs, ...fitted } };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+/** A page measured in more than this has stalled. */
+const PAGE_TIMEOUT_MS = 90_000;
+const withTimeout = (promise, ms) =>
+  // The race takes the stalled measurement's later failure (once its window is closed) as handled.
+  Promise.race([promise, new Promise((_, fail) => setTimeout(() => fail(new Error(`no answer within ${ms / 1000} s`)), ms).unref())]);
 const f = (x) => (Number.isFinite(x) ? Math.round(x).toString() : "-");
 
 console.log(`uptime: ${execSync("uptime").toString().trim()}`);
@@ -101,29 +111,40 @@ console.log(`ms to the end of the frame, median of ${RUNS}; "open" at Fit is Vie
 const results = new Map();
 for (const build of BUILDS) {
   process.env.TQ_APP = build.path;
-  const target = await startWindow({ root, viewport: VIEWPORT });
-  try {
-    for (const count of COUNTS) {
-      for (const length of LENGTHS) {
-        const runs = [];
-        for (let r = 0; r < RUNS; r++) {
-          // Each page in a fresh application process.
-          const p = await target.openPage();
+  for (const count of COUNTS) {
+    for (const length of LENGTHS) {
+      const runs = [];
+      for (let r = 0; r < RUNS; r++) {
+        // Each page in a fresh application on a fresh screen and bus: an application still closing
+        // would otherwise hold the bus name that the next one asks for.
+        // A page that stalls (the window now and then never shows an opened file) is tried again.
+        for (let attempt = 1; ; attempt++) {
+          const target = await startWindow({ root, viewport: VIEWPORT });
           try {
-            runs.push(await measurePage(p, count, length));
+            const p = await target.openPage();
+            try {
+              runs.push(await withTimeout(measurePage(p, count, length), PAGE_TIMEOUT_MS));
+              break;
+            } finally {
+              await p.close();
+            }
+          } catch (e) {
+            console.error(`${build.name}, ${count} × ${length}: ${e.message}${attempt < 3 ? ", trying again" : ""}`);
+            if (attempt >= 3) {
+              runs.push(null);
+              break;
+            }
           } finally {
-            await p.close();
+            await target.stop();
           }
         }
-        for (const zoom of ["actual", "fitted"]) {
-          const row = {};
-          for (const k of ["open", "move", "release", "undo"]) row[k] = median(runs.map((x) => x[zoom][k]));
-          results.set(`${build.name}|${count}|${length}|${zoom}`, row);
-        }
+      }
+      for (const zoom of ["actual", "fitted"]) {
+        const row = {};
+        for (const k of ["open", "move", "release", "undo"]) row[k] = median(runs.map((x) => x?.[zoom][k] ?? NaN));
+        results.set(`${build.name}|${count}|${length}|${zoom}`, row);
       }
     }
-  } finally {
-    await target.stop();
   }
 }
 
