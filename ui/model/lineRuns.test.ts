@@ -31,6 +31,7 @@ describe("runBounds", () => {
     // A run reaches at most 128 code units to the end of its word.
     ["a word of 127 letters and its blank", "x".repeat(127) + " " + "y".repeat(40), 32, [0, 128, 160, 168]],
     ["a word of 129 letters", "x".repeat(129) + " " + "y".repeat(40), 32, [0, 32, 130, 162, 170]],
+    ["a run that ends with the text's last blank", "x".repeat(40) + " ", 32, [0, 41]],
     ["a word too long for a run, after the blank before it", "ab " + "x".repeat(200), 32, [0, 3, 35, 67, 99, 131, 163, 195, 203]],
     ["a run of blanks", " ".repeat(100), 32, [0, 32, 64, 96, 100]],
     ["a combining mark on a blank", "x".repeat(31) + " " + ACUTE + "y".repeat(10), 32, [0, 33, 43]],

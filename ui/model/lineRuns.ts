@@ -79,13 +79,12 @@ function continuesCharacter(text: string, i: number): boolean {
 const CONTINUING = /^[\p{M}\u200c\u200d\ufe00-\ufe0f\u{e0100}-\u{e01ef}]$/u;
 
 /**
- * The first end of a grapheme cluster at or after `end` (start < end <
- * text.length), in a run that starts at `start`, itself where a cluster
+ * The first end of a grapheme cluster at or after `end` (start < end), in a run that starts at `start`, itself where a cluster
  * starts. When no cluster ends within MAX_CLUSTER code units past `end`, the
  * answer is −s for an `s` past `end` before which none ends.
  */
 function clusterEnd(text: string, start: number, end: number): number {
-  if (surelyEnds(text, end)) return end;
+  if (end >= text.length || surelyEnds(text, end)) return end;
   if (graphemes) {
     // Segment from the last place before `end` where a cluster surely starts.
     let from = end - 1;
