@@ -67,17 +67,26 @@ async function dragReleaseUndo(p, w) {
   return { move: d.first, release: d.release, undo };
 }
 
-/** Runs View › Fit from the menu, timed from the command to the end of its frame. */
-async function fit(p) {
-  const [ms] = await sampled(p, ["keydown"], [
-    () =>
-      p.eval(() => {
-        // A key event that nothing handles starts the frame probe's clock; the menu command follows at once.
-        window.dispatchEvent(new KeyboardEvent("keydown", { key: "Unidentified" }));
-        window.__tqTest.menu("view-zoom-fit");
-      }),
-  ]);
-  return ms;
+/** Runs View › Fit from the menu, timed from the command to the end of the first frame that leaves nothing to draw. */
+function fit(p) {
+  return p.eval(async () => {
+    const frameEnd = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+    const view = () => JSON.stringify([window.__tqTest.state().zoom, window.__tqTest.state().pan]);
+    const before = view();
+    let changed = false;
+    const seen = new MutationObserver(() => (changed = true));
+    seen.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    const t0 = performance.now();
+    window.__tqTest.menu("view-zoom-fit");
+    while (view() === before && performance.now() - t0 < 10_000) await frameEnd();
+    // Frames until one ends with no change to the page left to draw (the last one draws nothing).
+    do {
+      changed = false;
+      await frameEnd();
+    } while (changed);
+    seen.disconnect();
+    return performance.now() - t0;
+  });
 }
 
 async function measurePage(p, count, length) {
