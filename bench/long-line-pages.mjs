@@ -7,7 +7,7 @@
 //
 // Per page, in a fresh application window on a screen of its own: the file is opened as one handed to
 // the application ("open", to the first frame showing its first shape); the
-// first shape is dragged by a few grid squares ("move", the first pointer
+// shape nearest the middle of the view is dragged by a few grid squares ("move", the first pointer
 // move to the end of its frame; "release", the release to the end of its
 // frame); Ctrl+Z ("undo", to the end of its frame). Then View › Fit ("fit",
 // from the menu command to the end of its frame), and the drag, release and
@@ -57,11 +57,12 @@ function labelsDocument(count, length) {
   return { doc: documentOf(objects, { width: w + 80, height: count * 80 + 80 }), firstId: objects[0].id, w };
 }
 
-/** Drags the first shape (`w` wide, at x 40) by a point of it in view, releases, undoes. */
-async function dragReleaseUndo(p, w) {
+/** Drags the shape nearest the middle of the view (`w` wide, at x 40; rows 80 apart) by a point of it in view, releases, undoes. */
+async function dragReleaseUndo(p, w, count) {
   const v = await view(p);
   const middle = (v.width / 2 - v.pan.x) / v.zoom;
-  const from = toScreen(v, { x: Math.min(Math.max(middle, 60), 40 + w - 20), y: 64 });
+  const row = Math.min(count - 1, Math.max(0, Math.round(((v.height / 2 - v.pan.y) / v.zoom - 64) / 80)));
+  const from = toScreen(v, { x: Math.min(Math.max(middle, 60), 40 + w - 20), y: 64 + row * 80 });
   const d = await dragSampled(p, from, 64, 32, 4);
   const [undo] = await sampled(p, ["keydown"], [() => p.key("Control+z")]);
   return { move: d.first, release: d.release, undo };
@@ -78,7 +79,7 @@ function fit(p) {
     seen.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
     const t0 = performance.now();
     window.__tqTest.menu("view-zoom-fit");
-    while (view() === before && performance.now() - t0 < 10_000) await frameEnd();
+    while ((view() === before || !changed) && performance.now() - t0 < 10_000) await frameEnd();
     // Frames until one ends with no change to the page left to draw (the last one draws nothing).
     do {
       changed = false;
@@ -98,12 +99,12 @@ async function measurePage(p, count, length) {
   await p.eval(() => window.__tqTest.menu("view-zoom-0"));
   await new Promise((ok) => setTimeout(ok, 300));
   trace(`open ${open}`);
-  const actual = await dragReleaseUndo(p, w);
+  const actual = await dragReleaseUndo(p, w, count);
   trace(`drag ${JSON.stringify(actual)}`);
   const fitMs = await fit(p);
   await new Promise((ok) => setTimeout(ok, 300));
   trace(`fit ${fitMs}`);
-  const fitted = await dragReleaseUndo(p, w);
+  const fitted = await dragReleaseUndo(p, w, count);
   return { actual: { open, ...actual }, fitted: { open: fitMs, ...fitted } };
 }
 
