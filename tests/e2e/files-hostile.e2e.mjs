@@ -179,17 +179,17 @@ test("a long word and a long label are drawn near the view only, as they look dr
   }
 });
 
-test("a label and a shape's line of up to 1,000 characters are drawn whole; one more, in runs that end after blanks", async () => {
+test("a label and a shape's line of up to 128 characters are drawn whole; a longer one in runs that end after blanks, only those near the view", async () => {
   const { page, errors, close } = await openEditor();
   try {
     // Short words whose letters kern and join ("AV", "ffi"), drawn differently when cut apart.
     const text = (n) => "AVAToffice fiord WAVE ".repeat(Math.ceil(n / 22)).slice(0, n);
-    const lines = { 175: text(175), 1000: text(1000), 1001: text(1001) };
+    const lines = { 128: text(128), 129: text(129), 1000: text(1000), 1001: text(1001) };
     const objects = [];
     for (const [n, line] of Object.entries(lines)) {
-      const y = 100 + objects.length * 60;
+      const y = 100 + objects.length * 30;
       // A shape wide enough for its text on one line, and a connector labelled with it between two others.
-      objects.push(shapeRecord(`s${n}`, 40, y, 8000, 48, { text: line }));
+      objects.push(shapeRecord(`s${n}`, 40, y, n > 500 ? 8000 : 1200, 48, { text: line }));
       objects.push(shapeRecord(`a${n}`, 40, y + 600, 80, 40), shapeRecord(`b${n}`, 1400, y + 600, 80, 40));
       objects.push({ ...connectorRecord(`c${n}`, `a${n}`, `b${n}`, "straight"), label: line });
     }
@@ -199,12 +199,17 @@ test("a label and a shape's line of up to 1,000 characters are drawn whole; one 
     for (const [n, line] of Object.entries(lines)) {
       for (const sel of [`[data-shape-id="s${n}"]`, `[data-connector-id="c${n}"]`]) {
         const drawn = await nodes(sel);
-        if (Number(n) <= 1000) {
+        if (Number(n) <= 128) {
           assert.deepEqual(drawn, [line], `${sel} drawn as ${drawn.length} text nodes`);
         } else {
           assert.ok(drawn.length > 1 && line.includes(drawn.join("")), `${sel} drawn as ${drawn.length} text nodes`);
           assert.ok(drawn.slice(0, -1).every((r) => r.endsWith(" ")), `${sel} cut inside a word: ${JSON.stringify(drawn)}`);
         }
+      }
+      // A shape's line of 1,000 characters reaches far past the view at 100%: only its part near the view is drawn.
+      if (Number(n) >= 1000) {
+        const drawn = (await nodes(`[data-shape-id="s${n}"]`)).join("");
+        assert.ok(drawn.length < line.length / 2, `${drawn.length} of ${line.length} characters drawn`);
       }
     }
     assert.deepEqual(errors, []);

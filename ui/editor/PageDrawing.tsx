@@ -7,7 +7,6 @@ import { memo, useLayoutEffect, useReducer } from "react";
 import type { JSX } from "react";
 import type { Connector, Page, Shape } from "../model/document";
 import type { Box } from "../model/geometry";
-import { LONG_LINE } from "../model/lineRuns";
 import { ConnectorView } from "./ConnectorView";
 import { connectorExtent } from "./drawBounds";
 import type { DragLayers } from "./dragLayers";
@@ -16,6 +15,7 @@ import type { Segment } from "./pageSegments";
 import { GridLines } from "./GridLines";
 import { extentAnchor, PageLayer } from "./PageLayer";
 import { ShapeView } from "./ShapeView";
+import { CANVAS_WHOLE_LINE } from "./textRuns";
 
 /** The paper and the grid, beneath everything. */
 const ORIGIN = { x: 0, y: 0 };
@@ -48,11 +48,11 @@ function views(drawn: DrawnPage, positions: readonly number[], editingId: string
     const key = drawn.keys[i];
     if (o.type === "shape") {
       const shape = shapeOf(o.id) ?? o;
-      out.push(<ShapeView key={key} shape={shape} hiddenText={o.id === editingId} near={shape.text.length > LONG_LINE ? near : undefined} />);
+      out.push(<ShapeView key={key} shape={shape} hiddenText={o.id === editingId} near={shape.text.length > CANVAS_WHOLE_LINE ? near : undefined} />);
     } else {
       const from = shapeOf(o.from.shapeId);
       const to = shapeOf(o.to.shapeId);
-      if (from && to) out.push(<ConnectorView key={key} connector={o} from={from} to={to} selected={false} near={o.label.length > LONG_LINE ? near : undefined} />);
+      if (from && to) out.push(<ConnectorView key={key} connector={o} from={from} to={to} selected={false} near={o.label.length > CANVAS_WHOLE_LINE ? near : undefined} />);
     }
   }
   return out;
@@ -149,7 +149,7 @@ export function LiveConnectors({ drag, near, selection }: LiveConnectorsProps): 
         from={from}
         to={to}
         selected={selection === null || selection.has(c.id)}
-        near={c.label.length > LONG_LINE ? near : undefined}
+        near={c.label.length > CANVAS_WHOLE_LINE ? near : undefined}
       />,
     );
   }

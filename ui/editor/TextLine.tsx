@@ -1,12 +1,12 @@
 // One line of text of the drawing: a shape's line or a connector's label. A
-// line of ordinary length is one text node; a long one is drawn in runs
-// (lineRuns), of which only those that meet the part of the page near the
-// view (the span, in the line's own x units) are drawn (textRuns, measureText).
+// short line is one text node; a longer one is drawn in runs (lineRuns), of
+// which only those that meet the part of the page near the view (the span,
+// in the line's own x units) are drawn (textRuns, measureText).
 import type { CSSProperties, JSX } from "react";
-import { LONG_LINE, lineRuns } from "../model/lineRuns";
+import { lineRuns } from "../model/lineRuns";
 import { measuredRuns } from "./measureText";
 import type { TextFont } from "./measureText";
-import { drawnRuns } from "./textRuns";
+import { CANVAS_WHOLE_LINE, drawnRuns } from "./textRuns";
 import type { Span, TextAnchor } from "./textRuns";
 
 const PRE: CSSProperties = { whiteSpace: "pre" };
@@ -28,7 +28,8 @@ export function TextLine({ text, x, y, anchor, font, fill, pre = false, span }: 
   let content: string | string[] = text;
   let at = x;
   let drawnAnchor = anchor;
-  if (text.length > LONG_LINE) {
+  let key: string | undefined;
+  if (text.length > CANVAS_WHOLE_LINE) {
     // A long line at size 0 shows nothing; laying it out would still cost.
     if (font.size === 0) return null;
     const measured = span ? measuredRuns(text, font) : null;
@@ -38,12 +39,16 @@ export function TextLine({ text, x, y, anchor, font, fill, pre = false, span }: 
       content = d.runs;
       at = d.x;
       drawnAnchor = d.anchor;
+      // Other runs make a new text element: WebKit lays out fresh runs in time that grows with
+      // their number, but runs changed in place in time that grows with its square.
+      key = `${d.x}:${d.runs.length}`;
     } else {
       content = lineRuns(text);
     }
   }
   return (
     <text
+      key={key}
       x={at}
       y={y}
       textAnchor={drawnAnchor}

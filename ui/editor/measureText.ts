@@ -21,7 +21,7 @@ export interface MeasuredRuns {
 /** Size at which runs are measured; widths scale with the font size. */
 const MEASURE_SIZE = 100;
 /** Long lines whose measurements are kept. */
-const KEPT_LINES = 64;
+const KEPT_LINES = 1024;
 
 interface KeptLine {
   bounds: number[];

@@ -5,6 +5,17 @@
 import type { Box } from "../model/geometry";
 
 /**
+ * The canvas draws a line up to this long (UTF-16 code units) whole, and a
+ * longer one in runs, of which only those near the view. WebKit lays out a
+ * text node in time that grows with the square of its length, and lays out
+ * again every text of a layer when anything in that layer changes (a shape
+ * dragged out of it, put back, undone), so a line drawn whole costs far more
+ * than the same characters in runs; runs end after blanks, so the line looks
+ * the same.
+ */
+export const CANVAS_WHOLE_LINE = 128;
+
+/**
  * Runs of one line drawn at most: more than this many runs within the part
  * of the page near the view means glyphs far narrower than a pixel (or of no
  * width at all), which show nothing that fewer of them would not.

@@ -3,7 +3,6 @@ import { describe, expect, it } from "vitest";
 import { createConnector, createLayer, createPage, createShape } from "../model/document";
 import type { Connector, DiagramObject, Page, Shape, ShapeKind } from "../model/document";
 import { escapeXml } from "../model/geometry";
-import { LONG_LINE } from "../model/lineRuns";
 import { pageToSvg, shapeToSvg, svgFrame } from "./svg";
 
 function pageWith(layers: { visible?: boolean; objects: DiagramObject[] }[], size = { width: 1600, height: 1100 }): Page {
@@ -22,6 +21,13 @@ const shape = (kind: ShapeKind, x: number, y: number, w = 140, h = 64, text = "A
 
 /** The body lines between the svg start tag and the end tag. */
 const body = (svg: string) => svg.split("\n").slice(2, -1);
+
+/** The characters of each text element of an SVG document, read back by an XML parser. */
+function textsReadBack(svg: string): string[] {
+  const script = "import json, sys, xml.etree.ElementTree as E\nroot = E.fromstring(sys.stdin.buffer.read())\n" +
+    "print(json.dumps([''.join(t.itertext()) for t in root.iter('{http://www.w3.org/2000/svg}text')]))";
+  return JSON.parse(execFileSync("python3", ["-c", script], { input: svg, maxBuffer: 1 << 26 }).toString());
+}
 
 /** Fails with xmllint's own message when the text is not well-formed XML. */
 function xmllint(text: string): void {
@@ -160,8 +166,8 @@ describe("pageToSvg", () => {
   });
 
   it.each([
-    ["whole up to the whole-line length", LONG_LINE, false],
-    ["in runs past it", LONG_LINE + 1, true],
+    ["whole up to 1,000 characters", 1000, false],
+    ["in runs past 1,000 characters", 1001, true],
   ])("writes a label and a shape's line %s", (_name, n, inRuns) => {
     // Short words with kerning pairs and ligatures ("AV", "ffi") and characters to escape.
     const text = "AVAToffice <fiord> & WAVE ".repeat(Math.ceil(n / 26)).slice(0, n);
@@ -182,6 +188,25 @@ describe("pageToSvg", () => {
       expect(runs.length).toBeGreaterThan(1);
       expect(runs.slice(0, -1).every((r) => r.endsWith(" "))).toBe(true);
     }
+  });
+
+  const THUMB = "\u{1f44d}";
+  const ZWJ = "\u200d";
+  it.each([
+    ["an emoji joined to 400 more", THUMB + (ZWJ + THUMB).repeat(400)],
+    ["a letter with 600 variation selectors", "a" + "\u{e0100}".repeat(600)],
+    ["a letter with 3,000 variation selectors", "a" + "\u{e0100}".repeat(3000)],
+    ["a letter with 3,000 combining marks", "a" + "\u0301".repeat(3000)],
+    ["emoji with skin tones", "\u{1f44d}\u{1f3fd}".repeat(700)],
+    ["flags", "\u{1f1eb}\u{1f1f7}\u{1f1e9}\u{1f1ea}".repeat(300)],
+    ["Devanagari conjuncts", ("\u0915\u094d\u0937\u093f " + "\u0915\u094d".repeat(30) + "\u0915 ").repeat(20) + "\u0915"],
+    ["words after a long joined sequence", THUMB + (ZWJ + THUMB).repeat(100) + " and words".repeat(150)],
+  ])("keeps every character of %s, in order", (_name, text) => {
+    const a = { ...shape("rect", 0, 0, 1e7, 64), text };
+    const b = shape("rect", 0, 200);
+    const c: Connector = { ...createConnector(a.id, b.id), label: text };
+    const svg = pageToSvg(pageWith([{ objects: [a, b, c] }]));
+    expect(textsReadBack(svg)).toEqual([text, text, "A"]);
   });
 
   it("is well-formed for huge, tiny and negative coordinates", () => {
