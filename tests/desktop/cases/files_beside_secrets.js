@@ -30,10 +30,14 @@ const answered = (what, call) =>
 const bytes = new Uint8Array(300000).map((_, i) => i % 251);
 const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
 const path = DIR + "/saved.bin";
-check((await answered("a save as a byte list", host.invoke("write_file_bytes", { path, contents: Array.from(bytes) }))) === null, "the save answers null");
+// A save answers the status of the file it wrote.
+const wrote = (answer, size) => answer !== null && typeof answer === "object" && answer.size === size && answer.mtime_ms > 0;
+check(wrote(await answered("a save as a byte list", host.invoke("write_file_bytes", { path, contents: Array.from(bytes) })), bytes.length),
+      "the save does not answer the status of the file it wrote");
 check(same(Uint8Array.from(await answered("a read as a byte list", host.invoke("read_file_bytes", { path }))), bytes), "the bytes read back");
 const reversed = bytes.slice().reverse();
-check((await answered("a save over the private scheme", host.invokeBinary("write_file_bytes", { path, contents: reversed }))) === null, "the second save answers null");
+check(wrote(await answered("a save over the private scheme", host.invokeBinary("write_file_bytes", { path, contents: reversed })), reversed.length),
+      "the second save does not answer the status of the file it wrote");
 check(same(await answered("a read over the private scheme", host.invokeBinary("read_file_bytes", { path })), reversed), "the second bytes read back");
 const stat = await answered("a look at the file", host.invoke("file_stat", { path }));
 check(stat && stat.size === bytes.length, "the file's size " + JSON.stringify(stat));

@@ -30,7 +30,8 @@ async function layout(label) {
 async function exportAs(id, label) {
   const before = status();
   check(await test.chooseMenu("File", label), "no menu item File > " + label);
-  await until(() => status() !== before && !status().startsWith("Exporting "), "the export " + label, 90000);
+  // The status line is blank while the save dialog is open, then names the export's progress.
+  await until(() => status() !== before && /^(Exported|Could not)/.test(status()), "the export " + label, 90000);
   test.print("STATUS " + id + " " + status());
 }
 async function exportAll(name) {
