@@ -124,6 +124,12 @@ export interface RasterPlan {
 const SLICE_CHARS = 48 * 1024;
 /** Pixels of a band of rows, about: some milliseconds of drawing, reading and compressing each. */
 const BAND_PIXELS = 1 << 22;
+/**
+ * Pixels read back at a time, about: a read copies its pixels out of the
+ * surface in one step and makes an array of 4 bytes a pixel, so a band is
+ * read in parts, with pauses between them.
+ */
+const READ_PIXELS = 1 << 20;
 
 /**
  * The SVG text as its head (up to its start tag) and its body cut into runs
@@ -183,11 +189,11 @@ export async function planRaster(svg: string, scale: number): Promise<RasterPlan
 }
 
 /**
- * Draws the planned raster a band of rows at a time and hands each band's
- * pixels (RGBA, not premultiplied, whole rows) to `take`, in order. Nothing
- * is painted before the drawing: on a transparent surface, the SVG's
- * background rectangle gives the colour and a transparent background stays
- * transparent. The shares are loaded as images first, then each band is
+ * Draws the planned raster a band of rows at a time and hands its pixels
+ * (RGBA, not premultiplied, whole rows, each band in parts) to `take`, in
+ * order. Nothing is painted before the drawing: on a transparent surface,
+ * the SVG's background rectangle gives the colour and a transparent
+ * background stays transparent. The shares are loaded as images first, then each band is
  * drawn share by share; between them the page draws its frames, so that it
  * keeps answering whatever the size. `progress` is told the share of the
  * work done, from 0 to 1.
@@ -201,6 +207,7 @@ export async function drawBands(
 ): Promise<void> {
   const { w, h, width, height } = plan;
   const rows = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / width)));
+  const readRows = Math.max(1, Math.min(rows, Math.floor(READ_PIXELS / width)));
   const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = rows;
@@ -227,9 +234,11 @@ export async function drawBands(
         context.getImageData(0, 0, 1, 1);
         await pause();
       }
-      await take(context.getImageData(0, 0, width, n).data);
-      progress(0.1 + (0.9 * (y + n)) / height);
-      await pause();
+      for (let r = 0; r < n; r += readRows) {
+        await take(context.getImageData(0, r, width, Math.min(readRows, n - r)).data);
+        progress(0.1 + (0.9 * (y + r + Math.min(readRows, n - r))) / height);
+        await pause();
+      }
     }
   } finally {
     for (const image of images) image.release();
