@@ -136,25 +136,28 @@ const READ_PIXELS = 1 << 20;
  * of whole lines of about `maxChars` each. The SVG writer puts each element
  * on a line of its own; a line that does not start a tag (a text holding a
  * line feed) stays with the line before it. Nothing for a text of another
- * form.
+ * form. A page of many objects has tens of thousands of lines: the runs are
+ * made between pauses in which the page answers.
  */
-export function svgBodyRuns(svg: string, maxChars: number): { head: string; runs: string[] } | null {
+export async function svgBodyRuns(svg: string, maxChars: number): Promise<{ head: string; runs: string[] } | null> {
   const lines = svg.split("\n");
   const open = lines.findIndex((line) => /^<svg\b/i.test(line));
   if (open < 0 || lines[lines.length - 1] !== "</svg>") return null;
+  const pause = framePacer();
   const runs: string[] = [];
-  let body: string[] = [];
+  let from = open + 1;
   let size = 0;
-  for (const line of lines.slice(open + 1, -1)) {
-    if (body.length > 0 && size + line.length > maxChars && line.startsWith("<")) {
-      runs.push(body.join("\n"));
-      body = [];
+  for (let i = open + 1; i < lines.length - 1; i++) {
+    const line = lines[i];
+    if (i > from && size + line.length > maxChars && line.startsWith("<")) {
+      runs.push(lines.slice(from, i).join("\n"));
+      from = i;
       size = 0;
+      await pause();
     }
-    body.push(line);
     size += line.length + 1;
   }
-  if (body.length > 0) runs.push(body.join("\n"));
+  if (from < lines.length - 1) runs.push(lines.slice(from, -1).join("\n"));
   return { head: lines.slice(0, open + 1).join("\n"), runs };
 }
 
@@ -163,9 +166,9 @@ export function svgBodyRuns(svg: string, maxChars: number): { head: string; runs
  * its own start tag, which drawn one over the other in order give the whole
  * drawing. A text of another form stays whole.
  */
-export function svgSlices(svg: string, maxChars = SLICE_CHARS): string[] {
+export async function svgSlices(svg: string, maxChars = SLICE_CHARS): Promise<string[]> {
   if (svg.length <= maxChars) return [svg];
-  const parts = svgBodyRuns(svg, maxChars);
+  const parts = await svgBodyRuns(svg, maxChars);
   if (!parts || parts.runs.length === 0) return [svg];
   return parts.runs.map((run) => `${parts.head}\n${run}\n</svg>`);
 }
@@ -185,7 +188,7 @@ export async function planRaster(svg: string, scale: number): Promise<RasterPlan
   }
   const { width, height } = pixelSize(size.w, size.h, scale);
   if (!surfaceFits(width, height)) throw new RangeError(SURFACE_TOO_LARGE);
-  return { ...size, width, height, slices: svgSize(svg) ? svgSlices(svg) : [svg] };
+  return { ...size, width, height, slices: svgSize(svg) ? await svgSlices(svg) : [svg] };
 }
 
 /**
