@@ -46,7 +46,7 @@
 //   PNG of an 8,150 x 8,150 page  119-323 against 231-354    97-610 against 562
 //   PDF of an 8,150 x 8,150 page    57-71 against   79-85    90-442 against 299
 // The stalls left are not in the export's own steps, which now each take
-// under 50 ms between pauses: in the window, the Print's is a wait of about
+// under about 70 ms between pauses: in the window, the Print's is a wait of about
 // 400 ms for the page's next task while its text is made (the engine's own
 // work: a collection of the large document's heap, or the sheet's style);
 // the PDF of 25,000 objects has one span of about 220 ms between two pauses
