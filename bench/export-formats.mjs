@@ -33,9 +33,27 @@
 //   Print of 25,000 objects            222   against    593-845
 //   PNG of an 8,150 x 8,150 page   272-346   against 14,039-14,441
 //   PDF of an 8,150 x 8,150 page     82-97   against  1,103-1,174
-// The stalls left are single steps: the first export after loading a page
-// of 25,000 objects (about 300 ms, whichever format goes first), and one of
-// about 300 ms in the PNG of the large page.
+// Then each band was read back in parts of about a million pixels, and the
+// drawing's text joined and cut into runs between pauses (a page of 25,000
+// objects makes about 8 MB of text: joining it took 30-50 ms, cutting it
+// 20-30 ms, reading a band 20-60 ms and its 16 MB array set off collections).
+// This build against the one before it, three runs each, in ms (the machine
+// busy with other work, so single figures vary by a factor of two):
+//                                  window                   headless Chromium
+//   PNG of 25,000 objects          82-113 against  99-269   102-136 against 172
+//   PDF of 25,000 objects         225-328 against 113-331   124-134 against 214
+//   Print of 25,000 objects       334-434 against 275-472         -
+//   PNG of an 8,150 x 8,150 page  119-323 against 231-354    97-610 against 562
+//   PDF of an 8,150 x 8,150 page    57-71 against   79-85    90-442 against 299
+// The stalls left are not in the export's own steps, which now each take
+// under about 70 ms between pauses: in the window, the Print's is a wait of about
+// 400 ms for the page's next task while its text is made (the engine's own
+// work: a collection of the large document's heap, or the sheet's style);
+// the PDF of 25,000 objects has one span of about 220 ms between two pauses
+// of the drawing, and the large PNG about 300 ms from the chosen path to the
+// first pause (the surface and the worker made, the page's image loaded), in
+// the first export after the page was loaded; in Chromium, a 400 ms task in
+// the large page's PDF, the first drawing of its image on an opaque surface.
 //
 // Usage: npx vite build (and, for the window, the native build with its tests), then
 //   node bench/export-formats.mjs [--target chromium|window|all[,...]] [--shapes 5000]

@@ -6,13 +6,22 @@ import { framePacer } from "./nextFrame";
 import { svgLines } from "./svg";
 import type { SvgOptions } from "./svg";
 
+/** Lines joined at a time: joining every line of a large page at once takes longer than a frame. */
+const JOIN_LINES = 1000;
+
 /** The same text as `pageToSvg`, made between frames. */
 export async function pageToSvgPaced(page: Page, options: SvgOptions = {}): Promise<string> {
   const pause = framePacer();
-  const lines: string[] = [];
+  const parts: string[] = [];
+  let lines: string[] = [];
   for (const line of svgLines(page, options)) {
     lines.push(line);
+    if (lines.length === JOIN_LINES) {
+      parts.push(lines.join("\n"));
+      lines = [];
+    }
     await pause();
   }
-  return lines.join("\n");
+  if (lines.length > 0) parts.push(lines.join("\n"));
+  return parts.join("\n");
 }

@@ -66,7 +66,7 @@ export async function mountPrintSheet(doc: Document, svg: string): Promise<HTMLE
   }
   sheet.setAttribute("data-orientation", orientation);
   // The text comes from the SVG writer, which escapes every document text.
-  const parts = svg.length > SHEET_RUN_CHARS ? svgBodyRuns(svg, SHEET_RUN_CHARS) : null;
+  const parts = svg.length > SHEET_RUN_CHARS ? await svgBodyRuns(svg, SHEET_RUN_CHARS) : null;
   if (!parts) {
     sheet.innerHTML = inlineSvg(svg);
     return sheet;

@@ -124,31 +124,40 @@ export interface RasterPlan {
 const SLICE_CHARS = 48 * 1024;
 /** Pixels of a band of rows, about: some milliseconds of drawing, reading and compressing each. */
 const BAND_PIXELS = 1 << 22;
+/**
+ * Pixels read back at a time, about: a read copies its pixels out of the
+ * surface in one step and makes an array of 4 bytes a pixel, so a band is
+ * read in parts, with pauses between them.
+ */
+const READ_PIXELS = 1 << 20;
 
 /**
  * The SVG text as its head (up to its start tag) and its body cut into runs
  * of whole lines of about `maxChars` each. The SVG writer puts each element
  * on a line of its own; a line that does not start a tag (a text holding a
  * line feed) stays with the line before it. Nothing for a text of another
- * form.
+ * form. A page of many objects has tens of thousands of lines: the runs are
+ * made between pauses in which the page answers.
  */
-export function svgBodyRuns(svg: string, maxChars: number): { head: string; runs: string[] } | null {
+export async function svgBodyRuns(svg: string, maxChars: number): Promise<{ head: string; runs: string[] } | null> {
   const lines = svg.split("\n");
   const open = lines.findIndex((line) => /^<svg\b/i.test(line));
   if (open < 0 || lines[lines.length - 1] !== "</svg>") return null;
+  const pause = framePacer();
   const runs: string[] = [];
-  let body: string[] = [];
+  let from = open + 1;
   let size = 0;
-  for (const line of lines.slice(open + 1, -1)) {
-    if (body.length > 0 && size + line.length > maxChars && line.startsWith("<")) {
-      runs.push(body.join("\n"));
-      body = [];
+  for (let i = open + 1; i < lines.length - 1; i++) {
+    const line = lines[i];
+    if (i > from && size + line.length > maxChars && line.startsWith("<")) {
+      runs.push(lines.slice(from, i).join("\n"));
+      from = i;
       size = 0;
+      await pause();
     }
-    body.push(line);
     size += line.length + 1;
   }
-  if (body.length > 0) runs.push(body.join("\n"));
+  if (from < lines.length - 1) runs.push(lines.slice(from, -1).join("\n"));
   return { head: lines.slice(0, open + 1).join("\n"), runs };
 }
 
@@ -157,9 +166,9 @@ export function svgBodyRuns(svg: string, maxChars: number): { head: string; runs
  * its own start tag, which drawn one over the other in order give the whole
  * drawing. A text of another form stays whole.
  */
-export function svgSlices(svg: string, maxChars = SLICE_CHARS): string[] {
+export async function svgSlices(svg: string, maxChars = SLICE_CHARS): Promise<string[]> {
   if (svg.length <= maxChars) return [svg];
-  const parts = svgBodyRuns(svg, maxChars);
+  const parts = await svgBodyRuns(svg, maxChars);
   if (!parts || parts.runs.length === 0) return [svg];
   return parts.runs.map((run) => `${parts.head}\n${run}\n</svg>`);
 }
@@ -179,15 +188,15 @@ export async function planRaster(svg: string, scale: number): Promise<RasterPlan
   }
   const { width, height } = pixelSize(size.w, size.h, scale);
   if (!surfaceFits(width, height)) throw new RangeError(SURFACE_TOO_LARGE);
-  return { ...size, width, height, slices: svgSize(svg) ? svgSlices(svg) : [svg] };
+  return { ...size, width, height, slices: svgSize(svg) ? await svgSlices(svg) : [svg] };
 }
 
 /**
- * Draws the planned raster a band of rows at a time and hands each band's
- * pixels (RGBA, not premultiplied, whole rows) to `take`, in order. Nothing
- * is painted before the drawing: on a transparent surface, the SVG's
- * background rectangle gives the colour and a transparent background stays
- * transparent. The shares are loaded as images first, then each band is
+ * Draws the planned raster a band of rows at a time and hands its pixels
+ * (RGBA, not premultiplied, whole rows, each band in parts) to `take`, in
+ * order. Nothing is painted before the drawing: on a transparent surface,
+ * the SVG's background rectangle gives the colour and a transparent
+ * background stays transparent. The shares are loaded as images first, then each band is
  * drawn share by share; between them the page draws its frames, so that it
  * keeps answering whatever the size. `progress` is told the share of the
  * work done, from 0 to 1.
@@ -201,6 +210,7 @@ export async function drawBands(
 ): Promise<void> {
   const { w, h, width, height } = plan;
   const rows = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / width)));
+  const readRows = Math.max(1, Math.min(rows, Math.floor(READ_PIXELS / width)));
   const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = rows;
@@ -227,9 +237,11 @@ export async function drawBands(
         context.getImageData(0, 0, 1, 1);
         await pause();
       }
-      await take(context.getImageData(0, 0, width, n).data);
-      progress(0.1 + (0.9 * (y + n)) / height);
-      await pause();
+      for (let r = 0; r < n; r += readRows) {
+        await take(context.getImageData(0, r, width, Math.min(readRows, n - r)).data);
+        progress(0.1 + (0.9 * (y + r + Math.min(readRows, n - r))) / height);
+        await pause();
+      }
     }
   } finally {
     for (const image of images) image.release();
