@@ -14,6 +14,32 @@
 // undo again at that zoom. Every label starts with a tag of its own, so that
 // no cache of the engine answers for an earlier page.
 //
+// Measured in the window (Xvfb, a shared 8-core machine), median of 3, in ms, as
+// this build / the build that drew lines of up to 1,000 characters whole /
+// a2412a0 (runs past 128 characters, near the view only, in the chunks' layers):
+//   page        zoom         open             move            release              undo
+//   10 ×    20  100%     85/   79/   78     22/   32/   33     13/   11/   14      7/    8/    8
+//   10 ×    20  Fit      25/   26/   29     22/   18/   21     10/   12/   11      7/    7/    7
+//   10 ×   200  100%    130/  131/   86     35/   89/   65     12/   75/   46     10/   17/   19
+//   10 ×   200  Fit      21/   28/  100     22/   66/   51     11/   58/   34     11/   20/   13
+//   10 ×   500  100%    125/  447/  101     37/  243/   47     10/  211/   37     11/   67/   17
+//   10 ×   500  Fit      31/   24/  615     24/  242/   86     17/  274/   44     17/   54/   16
+//   10 × 1,000  100%    106/ 1357/   85     36/  754/   31      6/  706/   15     13/  147/   13
+//   10 × 1,000  Fit      36/   29/  193     28/  622/  115     17/  662/   69     26/  132/   21
+//   10 × 1,001  100%     76/  112/   99     36/   32/   25      7/   18/   19     11/   13/   16
+//   10 × 1,001  Fit      28/  143/  193     40/  116/  114     27/   75/   88     23/   16/   15
+//   50 ×    20  100%     82/   95/   87     36/   37/   29     17/   15/   14      8/    7/    7
+//   50 ×    20  Fit      64/   60/   53     25/   25/   15     26/   31/   18      8/    7/    7
+//   50 ×   200  100%    160/  250/  110     39/  132/   78     14/   99/   52     12/   24/   16
+//   50 ×   200  Fit     173/  365/  168     14/  284/  128     14/  210/   99     12/   16/   17
+//   50 ×   500  100%    156/  554/  113     47/  432/   65     11/  366/   39     12/   47/   18
+//   50 ×   500  Fit     237/ 1124/  860     13/  888/  197     19/  782/  197     18/   53/   28
+//   50 × 1,000  100%    136/ 2301/  103     37/ 1368/   31      8/ 1661/   18     12/  131/   13
+//   50 × 1,000  Fit     327/ 4691/  825     35/ 3265/  407     33/ 3266/  565     28/  142/   65
+//   50 × 1,001  100%    107/  131/  116     41/   32/   35      8/   17/   16     14/   14/   11
+//   50 × 1,001  Fit     479/  586/  499     32/  498/  392     26/  514/  427     30/   63/   58
+// Fit of 10 × 1,001 characters against 10 × 20: 1.1× here, 5.5× and 6.7× in the two others.
+//
 // Usage: make build (and the other builds), then
 //   node bench/long-line-pages.mjs [--builds this=build/native/src/TQ-Orvane,ref=../ref/build/native/src/TQ-Orvane]
 //                                  [--counts 10,50] [--lengths 20,200,500,1000,1001] [--runs 1]

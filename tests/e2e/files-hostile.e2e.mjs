@@ -10,7 +10,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { connectorRecord, documentOf, editorState, loadDocument, openEditor, shapeRecord } from "./harness.mjs";
+import { connectorRecord, currentObjects, documentOf, editorState, loadDocument, openEditor, screenOf, shapeRecord } from "./harness.mjs";
 import {
   documentFile,
   emptyObjectsText,
@@ -179,7 +179,7 @@ test("a long word and a long label are drawn near the view only, as they look dr
   }
 });
 
-test("a label and a shape's line of up to 128 characters are drawn whole; a longer one in runs that end after blanks, only those near the view", async () => {
+test("a label and a shape's line of up to 128 characters are drawn whole; a longer one in runs that end after blanks, first those near the view, the rest a few frames later", async () => {
   const { page, errors, close } = await openEditor();
   try {
     // Short words whose letters kern and join ("AV", "ffi"), drawn differently when cut apart.
@@ -193,25 +193,59 @@ test("a label and a shape's line of up to 128 characters are drawn whole; a long
       objects.push(shapeRecord(`a${n}`, 40, y + 600, 80, 40), shapeRecord(`b${n}`, 1400, y + 600, 80, 40));
       objects.push({ ...connectorRecord(`c${n}`, `a${n}`, `b${n}`, "straight"), label: line });
     }
+    // What the first frame that shows the shape of 1,000 characters draws of its line.
+    await page.evaluate(() => {
+      window.__firstDrawn = null;
+      const look = () => {
+        const t = document.querySelector('[data-shape-id="s1000"] text');
+        if (t) window.__firstDrawn = t.textContent;
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
     await loadDocument(page, documentOf(objects));
-    await frames(page);
+    // A shape's line of 1,000 characters reaches far past the view at 100%: at first only its part near the view is drawn.
+    const first = await (await page.waitForFunction(() => window.__firstDrawn, null, { timeout: 10_000 })).jsonValue();
+    assert.ok(first !== null && first.length < lines[1000].length / 2, `${first?.length} of ${lines[1000].length} characters drawn at first`);
     const nodes = (sel) => page.evaluate((s) => [...document.querySelector(`${s} text`).childNodes].map((t) => t.textContent), sel);
+    const sels = (n) => [`[data-shape-id="s${n}"]`, `[data-connector-id="c${n}"]`];
+    // Then the rest of every long line, between frames.
+    await page.waitForFunction(
+      (want) => Object.entries(want).every(([n, line]) => ["s", "c"].every((k) => document.querySelector(`[data-${k === "s" ? "shape" : "connector"}-id="${k}${n}"] text`)?.textContent === line)),
+      lines,
+      { timeout: 10_000 },
+    );
     for (const [n, line] of Object.entries(lines)) {
-      for (const sel of [`[data-shape-id="s${n}"]`, `[data-connector-id="c${n}"]`]) {
+      for (const sel of sels(n)) {
         const drawn = await nodes(sel);
         if (Number(n) <= 128) {
           assert.deepEqual(drawn, [line], `${sel} drawn as ${drawn.length} text nodes`);
         } else {
-          assert.ok(drawn.length > 1 && line.includes(drawn.join("")), `${sel} drawn as ${drawn.length} text nodes`);
+          assert.ok(drawn.length > 1 && drawn.join("") === line, `${sel} drawn as ${drawn.length} text nodes`);
           assert.ok(drawn.slice(0, -1).every((r) => r.endsWith(" ")), `${sel} cut inside a word: ${JSON.stringify(drawn)}`);
         }
       }
-      // A shape's line of 1,000 characters reaches far past the view at 100%: only its part near the view is drawn.
-      if (Number(n) >= 1000) {
-        const drawn = (await nodes(`[data-shape-id="s${n}"]`)).join("");
-        assert.ok(drawn.length < line.length / 2, `${drawn.length} of ${line.length} characters drawn`);
-      }
     }
+    // A drag of the shape of 129 characters, its release and its undo leave the other long lines as drawn: the same elements.
+    const others = ["s1000", "s1001", "c129", "c1000", "c1001"].map((id) => `[data-${id[0] === "s" ? "shape" : "connector"}-id="${id}"] text`);
+    await page.evaluate((sels) => (window.__kept = sels.map((sel) => document.querySelector(sel))), others);
+    const kept = () => page.evaluate((sels) => sels.filter((sel, i) => document.querySelector(sel) !== window.__kept[i]), others);
+    const moved = async () => (await currentObjects(page)).find((o) => o.id === "s129");
+    const start = await moved();
+    const from = await screenOf(page, { x: start.x + 20, y: start.y + 24 });
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 80, from.y + 40, { steps: 4 });
+    await frames(page);
+    assert.deepEqual(await kept(), [], "drawn anew by the drag");
+    await page.mouse.up();
+    await frames(page);
+    assert.notEqual((await moved()).x, start.x, "the drag moved the shape");
+    assert.deepEqual(await kept(), [], "drawn anew by the release");
+    await page.keyboard.press("Control+z");
+    await frames(page);
+    assert.equal((await moved()).x, start.x, "undone");
+    assert.deepEqual(await kept(), [], "drawn anew by the undo");
     assert.deepEqual(errors, []);
   } finally {
     await close();

@@ -31,6 +31,7 @@ import { DragLayers } from "./dragLayers";
 import { planDrag } from "./dragPlan";
 import { allPositions, drawnPage, positionsIn } from "./drawnPage";
 import { GestureMarks } from "./GestureMarks";
+import { holdLineCompletion } from "./lineCompletion";
 import type { Preview } from "./GestureMarks";
 import { LiveConnectors, Paper, SegmentLayers } from "./PageDrawing";
 import { pageSegments } from "./pageSegments";
@@ -497,6 +498,7 @@ export function Canvas(props: CanvasProps): JSX.Element {
   // was at the press with the moving objects in layers of their own; nothing
   // of the whole page is rebuilt per move.
   const drag = dragging !== null && dragging.page === page ? dragging : null;
+  useEffect(() => (drag ? holdLineCompletion() : undefined), [drag]);
   const drawn = drawnPage(drag ? drag.plan.base.page : page);
   const near = useCullWindow(zoom, pan, size, drawAll);
   nearRef.current = near;

@@ -5,13 +5,32 @@
 // or resize the moving objects of a chunk are drawn in SVGs of their own at
 // their place in the stacking order (or, when the plan lifts them, in one SVG
 // above the still objects of their kind), which the gesture shifts without
-// redrawing anything else. Pure: no DOM, no React.
+// redrawing anything else. A still object with a long text (drawn in runs)
+// is a layer of its own: WebKit lays out every text of an SVG again when the
+// SVG is made anew, and a chunk's objects are drawn in new SVGs when a gesture
+// splits the chunk around its moving objects and when it ends; a layer of its
+// own keeps such a text laid out until its own drawing changes. Pure: no DOM,
+// no React.
+import type { DiagramObject } from "../model/document";
 import type { DragPlan } from "./dragPlan";
 import { MOVING, STILL } from "./dragPlan";
 import type { DrawnPage } from "./drawnPage";
+import { CANVAS_WHOLE_LINE } from "./textRuns";
 
 /** Objects per chunk. */
 export const CHUNK = 200;
+
+/**
+ * Still objects with a long text that get layers of their own, at most;
+ * any more near the view are drawn in their chunks, so that a page of long
+ * texts does not make an SVG per object.
+ */
+export const MAX_OWN_LAYERS = 256;
+
+/** True for an object whose text is drawn in runs. */
+export function hasLongText(o: DiagramObject): boolean {
+  return (o.type === "shape" ? o.text : o.label).length > CANVAS_WHOLE_LINE;
+}
 
 export interface Segment {
   /** A React key, stable for a chunk's first part while the chunk keeps objects near the view. */
@@ -51,10 +70,18 @@ export function pageSegments(d: DrawnPage, near: Int32Array, plan: DragPlan | nu
   let part = 0;
   let current: Segment | null = null;
   let list: Segment[] = out.connectors;
+  let ownLayers = 0;
 
   const take = (i: number, moving: boolean) => {
     const isShape = i >= cc;
     const prefix = isShape ? "s" : "c";
+    if (!moving && ownLayers < MAX_OWN_LAYERS && hasLongText(d.objects[i])) {
+      ownLayers++;
+      (isShape ? out.shapes : out.connectors).push({ key: `${prefix}:${d.keys[i]}`, moving: false, positions: [i], anchorAt: i });
+      // The still objects after it start a new part of their chunk.
+      current = null;
+      return;
+    }
     if (moving && liftedMoving) {
       const target = isShape ? lifted.shapes : lifted.connectors;
       if (target.length === 0) target.push({ key: prefix + "-lifted", moving: true, positions: [], anchorAt: i });
