@@ -78,8 +78,3 @@ export function holdLineCompletion(): () => void {
     schedule();
   };
 }
-
-/** Lines waiting to be drawn whole (for tests). */
-export function linesWaiting(): number {
-  return waiting.size;
-}
