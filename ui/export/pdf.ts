@@ -55,6 +55,8 @@ export async function documentToPdf(doc: DiagramDocument, page?: Page, step: Exp
   // The PDF writer is large and only needed here: loaded on the first PDF export.
   const lib = await import("pdf-lib");
   const pdf = await lib.PDFDocument.create();
+  // Loading the writer holds the page for some tens of milliseconds: the page's text is made after a pause.
+  await nextFrame();
   for (const p of page ? [page] : doc.pages) {
     const image = await svgToPdfImage(await pageSvgForRaster(p), p.background, PNG_SCALE, step);
     addImagePage(lib, pdf, image, PNG_SCALE);
