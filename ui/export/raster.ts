@@ -3,7 +3,7 @@
 // start from it.
 import type { Page } from "../model/document";
 import { releaseInGroups } from "./imageRelease";
-import { framePacer, nextFrame } from "./nextFrame";
+import { framePacer, nextFrame, nextTask } from "./nextFrame";
 import { pageToSvgPaced } from "./pacedSvg";
 import { svgFrame } from "./svg";
 
@@ -150,6 +150,8 @@ export async function svgBodyRuns(svg: string, maxChars: number): Promise<{ head
   const lines = svg.split("\n");
   const open = lines.findIndex((line) => /^<svg\b/i.test(line));
   if (open < 0 || lines[lines.length - 1] !== "</svg>") return null;
+  // Splitting a large text takes some milliseconds: the runs are cut after a pause.
+  await nextTask();
   const pause = framePacer();
   const runs: string[] = [];
   let from = open + 1;
