@@ -6,8 +6,8 @@
 // at a time, each group followed by a small load, they are freed a group at a
 // time, with pauses between.
 
-/** Images let go of at a time: freeing one takes about a millisecond. */
-export const RELEASE_GROUP = 16;
+/** Images let go of at a time: freeing one takes one to a few milliseconds. */
+export const RELEASE_GROUP = 8;
 
 /**
  * Releases the images in groups of `group`, in order. After each group, when
