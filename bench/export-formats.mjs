@@ -51,27 +51,28 @@
 // process: Print rewrote the style element of its page rule, and WebKit
 // restyled and laid out the whole editor again (its text shaped anew), 200 to
 // 400 ms; the images an export drew its page from, a document each (about 170
-// for 25,000 objects), WebKit freed all at once when the page next finished a
+// for 25,000 objects), WebKit freed all at once, it appears when the page next finished a
 // load, at the start of the next export, 150 to 300 ms (the large PNG's and the
 // PDF's stalls, after an export of 25,000 objects); and the text's join, its
 // split into lines and the PDF writer's loading ran on into the steps after
 // them. Now the page rules stay fixed (a named page turns the paper), the
-// images are let go of 16 at a time, each group followed by a small load, and
-// those steps end in a pause. This build against the one before it (the
-// reference, same run), six runs each in the window, two in Chromium, in ms:
+// images are let go of 8 at a time, each group followed by a small load, the
+// PDF file is written in a worker, which loads the PDF library there (loading
+// it on the page took 70 to 100 ms), and those steps end in a pause. This
+// build against the one before it (the reference, same run), three runs in
+// the window, two in Chromium, in ms:
 //                                  window                   headless Chromium
-//   PNG of 25,000 objects         78-102 against  76-92     113-116 against 112-117
-//   PDF of 25,000 objects         81-112 against 156-324    107-126 against 131
-//   Print of 25,000 objects        71-98 against 227-441          -
-//   PNG of an 8,150 x 8,150 page  88-160 against 166-270    104-408 against 460-470
-//   PDF of an 8,150 x 8,150 page   58-75 against  59-81     100-331 against 86-152
-// What is left: the PDF writer's loading, one task of 70 to 100 ms at the
-// first PDF export of a page (the library's code parsed and run); and in the
-// window, a wait of 100 to 130 ms at times in a large export, with no page
-// code running, in which WebKit measures its process's memory
-// (WTF::memoryFootprint reads /proc/self/smaps, which walks every page the
-// process holds). Chromium, not traced here, still shows single stalls of 100
-// to 400 ms in the large page's exports, as before.
+//   PNG of 25,000 objects          80-87 against  84-96     115-116 against 116-118
+//   PDF of 25,000 objects          81-94 against 320-411    119-128 against 178-212
+//   Print of 25,000 objects        70-80 against 410-504          -
+//   PNG of an 8,150 x 8,150 page 105-110 against 127-370    472-501 against 307-339
+//   PDF of an 8,150 x 8,150 page   70-75 against  65-77      86-96 against  80-88
+// What is left in the window is the engine's own: a wait of 100 to 130 ms at
+// times in a large export, with no page code running, in which WebKit
+// measures its process's memory (WTF::memoryFootprint reads /proc/self/smaps,
+// which walks every page the process holds). Chromium, not traced here, shows
+// single stalls of 100 to 500 ms in the large page's exports in both builds,
+// varying from run to run.
 //
 // Usage: npx vite build (and, for the window, the native build with its tests), then
 //   node bench/export-formats.mjs [--target chromium|window|all[,...]] [--shapes 5000]
