@@ -51,9 +51,10 @@
 // process: Print rewrote the style element of its page rule, and WebKit
 // restyled and laid out the whole editor again (its text shaped anew), 200 to
 // 400 ms; the images an export drew its page from, a document each (about 170
-// for 25,000 objects), WebKit freed all at once, it appears when the page next finished a
-// load, at the start of the next export, 150 to 300 ms (the large PNG's and the
-// PDF's stalls, after an export of 25,000 objects); and the text's join, its
+// for 25,000 objects), WebKit freed all at once, it appears when the page
+// next finished a load: at the start of the next export, 150 to 300 ms (the
+// large PNG's and the PDF's stalls, after an export of 25,000 objects); and
+// the text's join, its
 // split into lines and the PDF writer's loading ran on into the steps after
 // them. Now the page rules stay fixed (a named page turns the paper), the
 // images are let go of 8 at a time, each group followed by a small load, the
