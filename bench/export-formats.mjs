@@ -54,9 +54,8 @@
 // for 25,000 objects), WebKit freed all at once, it appears when the page
 // next finished a load: at the start of the next export, 150 to 300 ms (the
 // large PNG's and the PDF's stalls, after an export of 25,000 objects); and
-// the text's join, its
-// split into lines and the PDF writer's loading ran on into the steps after
-// them. Now the page rules stay fixed (a named page turns the paper), the
+// the text's join, its split into lines and the PDF writer's loading ran on
+// into the steps after them. Now the page rules stay fixed (a named page turns the paper), the
 // images are let go of 8 at a time, each group followed by a small load, the
 // PDF file is written in a worker, which loads the PDF library there (loading
 // it on the page took 70 to 100 ms), and those steps end in a pause. This
