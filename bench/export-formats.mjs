@@ -45,15 +45,34 @@
 //   Print of 25,000 objects       334-434 against 275-472         -
 //   PNG of an 8,150 x 8,150 page  119-323 against 231-354    97-610 against 562
 //   PDF of an 8,150 x 8,150 page    57-71 against   79-85    90-442 against 299
-// The stalls left are not in the export's own steps, which now each take
-// under about 70 ms between pauses: in the window, the Print's is a wait of about
-// 400 ms for the page's next task while its text is made (the engine's own
-// work: a collection of the large document's heap, or the sheet's style);
-// the PDF of 25,000 objects has one span of about 220 ms between two pauses
-// of the drawing, and the large PNG about 300 ms from the chosen path to the
-// first pause (the surface and the worker made, the page's image loaded), in
-// the first export after the page was loaded; in Chromium, a 400 ms task in
-// the large page's PDF, the first drawing of its image on an opaque surface.
+// The stalls left were not in the export's own steps, which each took under
+// about 70 ms between pauses, but in the web view's work between them. Traced
+// with marks around each step, the engine's GC log and samples of the web
+// process: Print rewrote the style element of its page rule, and WebKit
+// restyled and laid out the whole editor again (its text shaped anew), 200 to
+// 400 ms; the images an export drew its page from, a document each (about 170
+// for 25,000 objects), WebKit freed all at once, it appears when the page
+// next finished a load: at the start of the next export, 150 to 300 ms (the
+// large PNG's and the PDF's stalls, after an export of 25,000 objects); and
+// the text's join, its split into lines and the PDF writer's loading ran on
+// into the steps after them. Now the page rules stay fixed (a named page turns the paper), the
+// images are let go of 8 at a time, each group followed by a small load, the
+// PDF file is written in a worker, which loads the PDF library there (loading
+// it on the page took 70 to 100 ms), and those steps end in a pause. This
+// build against the one before it (the reference, same run), three runs in
+// the window, two in Chromium, in ms:
+//                                  window                   headless Chromium
+//   PNG of 25,000 objects          80-87 against  84-96     115-116 against 116-118
+//   PDF of 25,000 objects          81-94 against 320-411    119-128 against 178-212
+//   Print of 25,000 objects        70-80 against 410-504          -
+//   PNG of an 8,150 x 8,150 page 105-110 against 127-370    472-501 against 307-339
+//   PDF of an 8,150 x 8,150 page   70-75 against  65-77      86-96 against  80-88
+// What is left in the window is the engine's own: a wait of 100 to 130 ms at
+// times in a large export, with no page code running, in which WebKit
+// measures its process's memory (WTF::memoryFootprint reads /proc/self/smaps,
+// which walks every page the process holds). Chromium, not traced here, shows
+// single stalls of 100 to 500 ms in the large page's exports in both builds,
+// varying from run to run.
 //
 // Usage: npx vite build (and, for the window, the native build with its tests), then
 //   node bench/export-formats.mjs [--target chromium|window|all[,...]] [--shapes 5000]

@@ -290,7 +290,6 @@ test("Ctrl+P prints the drawing alone, cropped, on one sheet turned to its shape
       return {
         orientation: s.dataset.orientation,
         hidden: s.getAttribute("aria-hidden"),
-        rule: document.getElementById("print-page-style").textContent,
         viewBox: svg.getAttribute("viewBox"),
         width: svg.getAttribute("width"),
         role: svg.getAttribute("role"),
@@ -301,7 +300,6 @@ test("Ctrl+P prints the drawing alone, cropped, on one sheet turned to its shape
     assert.deepEqual(sheet, {
       orientation: "portrait",
       hidden: "true",
-      rule: "@page { size: portrait; margin: 0.5in; }",
       viewBox: "60 60 220 744",
       width: null,
       role: "img",
@@ -323,16 +321,25 @@ test("Ctrl+P prints the drawing alone, cropped, on one sheet turned to its shape
     assert.doesNotMatch(text, /Exported|Draw a shape|Page 1/);
     await page.emulateMedia({ media: "screen" });
 
-    // A wide drawing prints landscape, on the same sheet and page rule.
+    // A wide drawing prints landscape, on the same sheet.
     await loadDocument(page, documentOf([shapeRecord("s_w", 0, 0, 800, 100, { text: "Wide" })]));
     await page.keyboard.press("Control+p");
     await page.waitForFunction(() => window.__prints === 2);
     const again = await page.evaluate(() => ({
       sheets: document.querySelectorAll("#print-sheet").length,
-      rules: document.querySelectorAll("#print-page-style").length,
       orientation: document.getElementById("print-sheet").dataset.orientation,
     }));
-    assert.deepEqual(again, { sheets: 1, rules: 1, orientation: "landscape" });
+    assert.deepEqual(again, { sheets: 1, orientation: "landscape" });
+    await page.emulateMedia({ media: "print" });
+    const wide = withFile(await page.pdf({ preferCSSPageSize: true, printBackground: true }), "wide.pdf", (f) => ({
+      info: execFileSync("pdfinfo", [f]).toString(),
+      text: execFileSync("pdftotext", [f, "-"]).toString(),
+    }));
+    assert.match(wide.info, /Pages:\s+1\n/);
+    const [, ww, wh] = wide.info.match(/Page size:\s+([\d.]+) x ([\d.]+) pts/);
+    assert.ok(Number(ww) > Number(wh), `landscape page ${ww} x ${wh}`);
+    assert.match(wide.text, /Wide/);
+    await page.emulateMedia({ media: "screen" });
   } finally {
     await close();
   }

@@ -23,5 +23,9 @@ export async function pageToSvgPaced(page: Page, options: SvgOptions = {}): Prom
     await pause();
   }
   if (lines.length > 0) parts.push(lines.join("\n"));
-  return parts.join("\n");
+  const svg = parts.join("\n");
+  // Joining the text of a large page takes some milliseconds: whatever comes
+  // next starts after a pause when one is due, not on top of them.
+  await pause();
+  return svg;
 }

@@ -1,65 +1,40 @@
 // PDF export: each page a raster of its SVG at twice the size, placed on a
-// PDF page of the SVG's size in points (one page unit, one point).
+// PDF page of the SVG's size in points (one page unit, one point). The file is
+// written in a worker.
 import type { DiagramDocument, Page } from "../model/document";
 import type { ExportStep } from "./exportProgress";
 import { nextFrame } from "./nextFrame";
 import { svgToPdfImage } from "./pdfImage";
-import type { PdfImage } from "./pdfImage";
+import type { PdfPageImage } from "./pdfWriter";
+import type { PdfWriterAnswer, PdfWriterRequest } from "./pdfWriterWorker";
 import { pageSvgForRaster, PNG_SCALE } from "./raster";
 
-type PdfLib = typeof import("pdf-lib");
-type PdfDocument = Awaited<ReturnType<PdfLib["PDFDocument"]["create"]>>;
-
-/**
- * Adds a page of the image's size over the scale, in points, that the image
- * fills: RGB colours, with the opacities as a soft mask when there are any.
- */
-function addImagePage(lib: PdfLib, pdf: PdfDocument, image: PdfImage, scale: number): void {
-  const { context } = pdf;
-  const { width, height } = image;
-  const SMask = image.alpha
-    ? context.register(
-        context.stream(image.alpha, {
-          Type: "XObject",
-          Subtype: "Image",
-          Width: width,
-          Height: height,
-          BitsPerComponent: 8,
-          ColorSpace: "DeviceGray",
-          Decode: [0, 1],
-          Filter: "FlateDecode",
-        }),
-      )
-    : undefined;
-  const ref = context.register(
-    context.stream(image.colour, {
-      Type: "XObject",
-      Subtype: "Image",
-      Width: width,
-      Height: height,
-      BitsPerComponent: 8,
-      ColorSpace: "DeviceRGB",
-      SMask,
-      Filter: "FlateDecode",
-    }),
-  );
-  const w = width / scale;
-  const h = height / scale;
-  const page = pdf.addPage([w, h]);
-  const name = page.node.newXObject("Image", ref);
-  page.pushOperators(...lib.drawImage(name, { x: 0, y: 0, width: w, height: h, rotate: lib.degrees(0), xSkew: lib.degrees(0), ySkew: lib.degrees(0) }));
+/** Writes the PDF file of the page images in a worker. */
+function writePdfInWorker(pages: PdfPageImage[]): Promise<Uint8Array> {
+  const worker = new Worker(new URL("./pdfWriterWorker.ts", import.meta.url), { type: "module" });
+  const request: PdfWriterRequest = { pages };
+  const buffers = pages.flatMap(({ image }) => [image.colour, ...(image.alpha ? [image.alpha] : [])].map((bytes) => bytes.buffer as ArrayBuffer));
+  return new Promise<Uint8Array>((resolve, reject) => {
+    worker.onmessage = (e: MessageEvent<PdfWriterAnswer>) => {
+      if ("pdf" in e.data) resolve(e.data.pdf);
+      else reject(e.data.tooLarge ? new RangeError(e.data.failed) : new Error(e.data.failed));
+    };
+    worker.onerror = (e) => {
+      e.preventDefault();
+      reject(new Error(e.message || "the PDF writer failed"));
+    };
+    worker.postMessage(request, buffers);
+  }).finally(() => worker.terminate());
 }
 
 /** The PDF file of the given page alone, or of every page of the document in order. */
 export async function documentToPdf(doc: DiagramDocument, page?: Page, step: ExportStep = () => {}): Promise<Uint8Array> {
-  // The PDF writer is large and only needed here: loaded on the first PDF export.
-  const lib = await import("pdf-lib");
-  const pdf = await lib.PDFDocument.create();
+  const pages: PdfPageImage[] = [];
   for (const p of page ? [page] : doc.pages) {
-    const image = await svgToPdfImage(await pageSvgForRaster(p), p.background, PNG_SCALE, step);
-    addImagePage(lib, pdf, image, PNG_SCALE);
+    pages.push({ image: await svgToPdfImage(await pageSvgForRaster(p), p.background, PNG_SCALE, step), scale: PNG_SCALE });
   }
   step("writing the PDF");
   await nextFrame();
-  return pdf.save();
+  // The PDF library is large: it is loaded and run in the worker, off the page's thread.
+  return writePdfInWorker(pages);
 }

@@ -7,7 +7,6 @@ import { framePacer } from "./nextFrame";
 import { svgBodyRuns } from "./raster";
 
 export const PRINT_SHEET_ID = "print-sheet";
-export const PRINT_PAGE_STYLE_ID = "print-page-style";
 
 export type PrintOrientation = "portrait" | "landscape";
 
@@ -44,19 +43,13 @@ export function inlineSvg(svg: string): string {
 const SHEET_RUN_CHARS = 64 * 1024;
 
 /**
- * Creates the print sheet and its page rule on first use, fills them with the
- * drawing; answers the sheet. A large drawing is added a run of its elements
- * at a time, with pauses between them in which the page answers.
+ * Creates the print sheet on first use and fills it with the drawing; answers
+ * the sheet. Its orientation picks the page rule of the print style sheet,
+ * which stays as it is. A large drawing is added a run of its elements at a
+ * time, with pauses between them in which the page answers.
  */
 export async function mountPrintSheet(doc: Document, svg: string): Promise<HTMLElement> {
   const orientation = printOrientation(svg);
-  let style = doc.getElementById(PRINT_PAGE_STYLE_ID);
-  if (!style) {
-    style = doc.createElement("style");
-    style.id = PRINT_PAGE_STYLE_ID;
-    doc.head.appendChild(style);
-  }
-  style.textContent = `@page { size: ${orientation}; margin: 0.5in; }`;
   let sheet = doc.getElementById(PRINT_SHEET_ID);
   if (!sheet) {
     sheet = doc.createElement("div");

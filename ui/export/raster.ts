@@ -2,7 +2,8 @@
 // surface, at a number of pixels per page unit. The PNG and PDF exports both
 // start from it.
 import type { Page } from "../model/document";
-import { framePacer, nextFrame } from "./nextFrame";
+import { releaseInGroups } from "./imageRelease";
+import { framePacer, nextFrame, nextTask } from "./nextFrame";
 import { pageToSvgPaced } from "./pacedSvg";
 import { svgFrame } from "./svg";
 
@@ -74,6 +75,7 @@ export interface SvgImage {
   /** The SVG's own size in page units. */
   w: number;
   h: number;
+  /** Lets go of the image's drawing and its address. */
   release(): void;
 }
 
@@ -94,7 +96,12 @@ export async function loadSvgImage(svg: string): Promise<SvgImage> {
   try {
     const image = await loadImage(document, url);
     const size = svgSize(svg) ?? { w: image.naturalWidth, h: image.naturalHeight };
-    return { image, w: size.w, h: size.h, release };
+    const drop = () => {
+      // Without its source the element no longer holds the drawing, whenever it is collected.
+      image.removeAttribute("src");
+      release();
+    };
+    return { image, w: size.w, h: size.h, release: drop };
   } catch (e) {
     release();
     throw e;
@@ -143,6 +150,8 @@ export async function svgBodyRuns(svg: string, maxChars: number): Promise<{ head
   const lines = svg.split("\n");
   const open = lines.findIndex((line) => /^<svg\b/i.test(line));
   if (open < 0 || lines[lines.length - 1] !== "</svg>") return null;
+  // Splitting a large text takes some milliseconds: the runs are cut after a pause.
+  await nextTask();
   const pause = framePacer();
   const runs: string[] = [];
   let from = open + 1;
@@ -198,8 +207,8 @@ export async function planRaster(svg: string, scale: number): Promise<RasterPlan
  * the SVG's background rectangle gives the colour and a transparent
  * background stays transparent. The shares are loaded as images first, then each band is
  * drawn share by share; between them the page draws its frames, so that it
- * keeps answering whatever the size. `progress` is told the share of the
- * work done, from 0 to 1.
+ * keeps answering whatever the size. At the end the images are let go of a
+ * group at a time. `progress` is told the share of the work done, from 0 to 1.
  */
 export async function drawBands(
   plan: RasterPlan,
@@ -244,8 +253,19 @@ export async function drawBands(
       }
     }
   } finally {
-    for (const image of images) image.release();
     canvas.width = 0;
     canvas.height = 0;
+    await releaseInGroups(images, (image) => image.release(), loadSomethingSmall, pause);
+  }
+}
+
+const SMALL_SVG = `<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>`;
+
+/** Loads and lets go of a tiny image: once it has loaded, the engine frees the images let go of before it. */
+async function loadSomethingSmall(): Promise<void> {
+  try {
+    (await loadSvgImage(SMALL_SVG)).release();
+  } catch {
+    // Nothing to free it by: the images are freed later, all at once.
   }
 }
